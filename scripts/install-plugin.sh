@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the plug-in and installs "Quelmora Pro.vst3" into ~/.vst3, where
+# VST3 hosts look on Linux.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
+
+BUILD="$ROOT/build/release"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUELMORA_BUILD_TESTS=OFF -DJUCE_MODULES_DIR="$JUCE_MODULES" >/dev/null
+cmake --build "$BUILD" --target quelmora_vst3
+
+DEST="$HOME/.vst3"
+mkdir -p "$DEST"
+rm -rf "$DEST/Quelmora Pro.vst3"
+cp -r "$BUILD/Quelmora Pro.vst3" "$DEST/"
+echo "Installed: $DEST/Quelmora Pro.vst3"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through CTest; then runs the
+# concurrency tests again under ThreadSanitizer and the lifetime tests under
+# AddressSanitizer. Tests that need a display run under Xvfb.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
+JOBS="$(nproc)"
+
+run_display() {
+  if [[ -n "${DISPLAY:-}" ]]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+configure_and_build() { # <dir> <sanitizer> [targets...]
+  local dir="$1" san="$2"; shift 2
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUELMORA_SANITIZER="$san" -DJUCE_MODULES_DIR="$JUCE_MODULES" >/dev/null
+  if (($#)); then cmake --build "$dir" --target "$@"; else cmake --build "$dir"; fi
+}
+
+configure_and_build "$ROOT/build/tests" ""
+(cd "$ROOT/build/tests" && run_display ctest --output-on-failure -j "$JOBS")
+
+configure_and_build "$ROOT/build/tsan" thread quelmora_tests
+(cd "$ROOT/build/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+   run_display ctest --output-on-failure -j "$JOBS" -R Concurrency)

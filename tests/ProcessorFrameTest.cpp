@@ -1,0 +1,88 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace quelmora::test;
+
+TEST (ProcessorFrame, AnswersTheHostAsAMidiEffectWithOneEmptyProgram)
+{
+    QuelmoraProAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Quelmora Pro");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    EXPECT_TRUE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getBusCount (true), 0);
+    EXPECT_EQ (p.getBusCount (false), 0);
+    EXPECT_EQ (p.numAcordes.load(), 11);
+    EXPECT_EQ (p.numEscalas.load(), 11);
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (5), "");
+    EXPECT_EQ (p.getProgramName (0), "");
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.changeProgramName (0, "x");
+    EXPECT_EQ (p.getProgramName (0), "");
+}
+
+TEST (ProcessorFrame, SavesAndRestoresNothing)
+{
+    QuelmoraProAudioProcessor p;
+    p.apvts.getParameter ("density")->setValueNotifyingHost (0.9f);
+
+    juce::MemoryBlock estado;
+    p.getStateInformation (estado);
+    EXPECT_EQ (estado.getSize(), 0u);
+
+    const char basura[] = "<PARAMS><PARAM id=\"density\" value=\"0.1\"/></PARAMS>";
+    p.setStateInformation (basura, (int) sizeof (basura));
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("density")->load(), 0.9f);
+
+    QuelmoraProAudioProcessor nuevo;
+    EXPECT_FLOAT_EQ (nuevo.apvts.getRawParameterValue ("density")->load(), 0.5f);
+}
+
+TEST (ProcessorFrame, QueueLeavesAtSampleZeroAfterIncomingSampleZeroEventsAndBeforeLaterOnes)
+{
+    QuelmoraProAudioProcessor p;
+    const auto a = juce::MidiMessage::controllerEvent (1, 100, 1);
+    const auto b = juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> { 0x7d, 0x09, 0x42 }.data(), 3);
+    const auto c = juce::MidiMessage::controllerEvent (1, 101, 2);
+    p.encolar (a);
+    p.encolar (b);
+    p.encolar (c);
+
+    juce::MidiBuffer entrada;
+    const auto notaCero = juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100);
+    const auto notaLuego = juce::MidiMessage::noteOn (3, 61, (juce::uint8) 90);
+    const auto otroCero = juce::MidiMessage::pitchWheel (4, 1000);
+    const auto reporte = juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> { 0x7d, 0x01, 0x02, 0x03 }.data(), 4);
+    entrada.addEvent (notaCero, 0);
+    entrada.addEvent (otroCero, 0);
+    entrada.addEvent (notaLuego, 17);
+    entrada.addEvent (reporte, 40);
+
+    const std::vector<Evento> esperado {
+        { 0, bytesDe (notaCero) }, { 0, bytesDe (otroCero) },
+        { 0, bytesDe (a) }, { 0, bytesDe (b) }, { 0, bytesDe (c) },
+        { 17, bytesDe (notaLuego) }, { 40, bytesDe (reporte) },
+    };
+    EXPECT_EQ (bloque (p, entrada), esperado);
+
+    // The queue is empty afterwards; incoming MIDI still passes through.
+    juce::MidiBuffer soloNota;
+    soloNota.addEvent (notaLuego, 17);
+    EXPECT_EQ (bloque (p, soloNota), (std::vector<Evento> { { 17, bytesDe (notaLuego) } }));
+}
+
+TEST (ProcessorFrame, ABlockOfNoSamplesLeavesTheQueueForTheNextBlock)
+{
+    QuelmoraProAudioProcessor p;
+    p.encolar (juce::MidiMessage::controllerEvent (1, 5, 6));
+
+    EXPECT_TRUE (bloque (p, {}, 0).empty());
+    EXPECT_EQ (bloque (p, {}, 32), (std::vector<Evento> { cc (5, 6) }));
+    EXPECT_TRUE (bloque (p, {}, 32).empty());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Helpers that drive a processor the way a host's audio thread does.
+#include "device/PluginProcessor.h"
+
+#include <vector>
+
+namespace quelmora::test
+{
+    struct Evento
+    {
+        int muestra;
+        std::vector<juce::uint8> bytes;
+
+        bool operator== (const Evento& o) const { return muestra == o.muestra && bytes == o.bytes; }
+    };
+
+    inline std::vector<juce::uint8> bytesDe (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+
+    inline std::vector<Evento> eventos (const juce::MidiBuffer& midi)
+    {
+        std::vector<Evento> r;
+        for (const auto md : midi)
+            r.push_back ({ md.samplePosition, { md.data, md.data + md.numBytes } });
+        return r;
+    }
+
+    // One audio block of numSamples with the given incoming MIDI; returns
+    // what the plug-in puts on its MIDI output.
+    inline std::vector<Evento> bloque (QuelmoraProAudioProcessor& p, juce::MidiBuffer entrada = {}, int numSamples = 64)
+    {
+        juce::AudioBuffer<float> audio (0, numSamples);
+        p.processBlock (audio, entrada);
+        return eventos (entrada);
+    }
+
+    inline Evento cc (int controlador, int valor, int muestra = 0)
+    {
+        return { muestra, bytesDe (juce::MidiMessage::controllerEvent (1, controlador, valor)) };
+    }
+}
