@@ -24,3 +24,8 @@ configure_and_build "$ROOT/build/tests" ""
 configure_and_build "$ROOT/build/tsan" thread quelmora_tests
 (cd "$ROOT/build/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    run_display ctest --output-on-failure -j "$JOBS" -R Concurrency)
+
+configure_and_build "$ROOT/build/asan" address quelmora_tests
+(cd "$ROOT/build/asan" && ASAN_OPTIONS="detect_leaks=1" \
+   LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-suppressions.txt" \
+   run_display ctest --output-on-failure -j "$JOBS" -R Lifetime)

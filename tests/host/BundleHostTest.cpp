@@ -157,3 +157,34 @@ TEST (Bundle, IncomingNoteLeavesUnchangedAtItsSamplePosition)
     EXPECT_EQ (vistos, 1);
     plugin->releaseResources();
 }
+
+TEST (Bundle, AReportSetsTheParameterTheHostReadsAndPassesThroughWithNoEcho)
+{
+    auto plugin = cargar();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    auto* cutoff = plugin->getParameters()[17];
+    ASSERT_EQ (cutoff->getName (100), "cutoff");
+    ASSERT_NEAR (cutoff->getValue(), 0.5f, 1e-6f);
+
+    // Long-form parameter report: cutoff (17) = 0.25.
+    const std::vector<juce::uint8> informe { 0xF0, 0x7D, 0x24, 0x31, 0x11, 0x03, 0x74, 0x00, 0x00, 0x00, 0xF7 };
+    auto salida = [&] (const juce::MidiBuffer& entrada) {
+        juce::AudioBuffer<float> audio (0, 256);
+        juce::MidiBuffer midi (entrada);
+        plugin->processBlock (audio, midi);
+        std::vector<std::pair<int, std::vector<juce::uint8>>> eventos;
+        for (const auto md : midi)
+            eventos.push_back ({ md.samplePosition, { md.data, md.data + md.numBytes } });
+        return eventos;
+    };
+
+    juce::MidiBuffer entrada;
+    entrada.addEvent (juce::MidiMessage (informe.data(), (int) informe.size()), 5);
+    EXPECT_EQ (salida (entrada), (std::vector<std::pair<int, std::vector<juce::uint8>>> { { 5, informe } }));
+    EXPECT_NEAR (cutoff->getValue(), 0.25f, 1e-6f);
+
+    // Nothing was queued in answer either.
+    EXPECT_TRUE (salida ({}).empty());
+    plugin->releaseResources();
+}

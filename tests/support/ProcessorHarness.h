@@ -3,6 +3,7 @@
 // Helpers that drive a processor the way a host's audio thread does.
 #include "device/PluginProcessor.h"
 
+#include <array>
 #include <vector>
 
 namespace quelmora::test
@@ -41,4 +42,38 @@ namespace quelmora::test
     {
         return { muestra, bytesDe (juce::MidiMessage::controllerEvent (1, controlador, valor)) };
     }
+
+    // A System Exclusive message (F0, payload, F7) as the plug-in sends it.
+    inline Evento sysEx (const std::vector<juce::uint8>& payload, int muestra = 0)
+    {
+        return { muestra, bytesDe (juce::MidiMessage::createSysExMessage (payload.data(), (int) payload.size())) };
+    }
+
+    // Incoming MIDI: complete raw messages, all at one sample position.
+    inline juce::MidiBuffer entradaDe (const std::vector<std::vector<juce::uint8>>& mensajes, int muestra = 0)
+    {
+        juce::MidiBuffer b;
+        for (const auto& m : mensajes)
+            b.addEvent (juce::MidiMessage (m.data(), (int) m.size()), muestra);
+        return b;
+    }
+
+    // The control-change map is shared by every instance in the process:
+    // tests that change it put it back.
+    struct GuardaMapaCC
+    {
+        std::array<int, numParametrosTotal> ccs {};
+
+        GuardaMapaCC()
+        {
+            for (int n = 0; n < numParametrosTotal; ++n)
+                ccs[(size_t) n] = filaPorNumero (n)->cc.load();
+        }
+
+        ~GuardaMapaCC()
+        {
+            for (int n = 0; n < numParametrosTotal; ++n)
+                filaPorNumero (n)->cc.store (ccs[(size_t) n]);
+        }
+    };
 }

@@ -1,6 +1,8 @@
 // Test entry point: every test binary runs with JUCE's message manager
 // initialised and with HOME pointing at a fresh temporary folder, so no test
 // ever reads or writes the real user's documents.
+#include "PruebasVentana.h"
+
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,10 @@ int main (int argc, char** argv)
     ::setenv ("HOME", plantilla.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::unsetenv ("XDG_DOCUMENTS_DIR");
+
+    // Before JUCE connects to the display, so desktop windows can open on a
+    // bare Xvfb.
+    quelmora::test::crearAtomosDelGestorDeVentanas();
 
     int resultado = 0;
     {

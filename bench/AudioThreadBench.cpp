@@ -1,0 +1,286 @@
+// What the audio thread pays per block: processBlock idle, draining a full
+// sync with a report in the same block, and each report decoder on its own,
+// against a bare copy of the same events into a pre-sized MidiBuffer.
+//
+// Per block it prints the time (median, 99th percentile, worst), the heap
+// allocations made on the audio thread (a replaced global operator new, and
+// malloc itself, which JUCE's buffers call directly) and the mutexes locked
+// on it. Exits 1 if any block allocated once running.
+//
+//     quelmora_bench [blocks per case]      (default 20000)
+
+#include "device/PluginProcessor.h"
+#include "device/WireProtocol.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+//==============================================================================
+// Counting, only on the thread that is marked as the audio thread.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+namespace
+{
+    thread_local bool enHiloAudio = false;
+    std::atomic<long> nuevos { 0 };
+    std::atomic<long> mallocs { 0 };
+    std::atomic<long> bloqueos { 0 };
+
+    void contarNuevo()
+    {
+        if (enHiloAudio)
+            nuevos.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void* reservar (std::size_t n)
+    {
+        contarNuevo();
+        if (void* p = __libc_malloc (n == 0 ? 1 : n))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    void* reservarAlineado (std::size_t n, std::align_val_t a)
+    {
+        contarNuevo();
+        if (void* p = __libc_memalign (std::max (sizeof (void*), static_cast<std::size_t> (a)), n == 0 ? 1 : n))
+            return p;
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t n) { return reservar (n); }
+void* operator new[] (std::size_t n) { return reservar (n); }
+void* operator new (std::size_t n, const std::nothrow_t&) noexcept { try { return reservar (n); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { try { return reservar (n); } catch (...) { return nullptr; } }
+void* operator new (std::size_t n, std::align_val_t a) { return reservarAlineado (n, a); }
+void* operator new[] (std::size_t n, std::align_val_t a) { return reservarAlineado (n, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// JUCE's HeapBlock (MidiBuffer storage among others) calls malloc directly.
+extern "C" void* malloc (std::size_t n)
+{
+    if (enHiloAudio)
+        mallocs.fetch_add (1, std::memory_order_relaxed);
+    return __libc_malloc (n);
+}
+
+extern "C" void* calloc (std::size_t a, std::size_t b)
+{
+    if (enHiloAudio)
+        mallocs.fetch_add (1, std::memory_order_relaxed);
+    return __libc_calloc (a, b);
+}
+
+extern "C" void* realloc (void* p, std::size_t n)
+{
+    if (enHiloAudio)
+        mallocs.fetch_add (1, std::memory_order_relaxed);
+    return __libc_realloc (p, n);
+}
+
+// Every pthread mutex locked on the audio thread (JUCE's CriticalSection and
+// std::mutex both end here; JUCE's SpinLock does not).
+extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    using Fn = int (*) (pthread_mutex_t*);
+    static Fn real = reinterpret_cast<Fn> (::dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (enHiloAudio)
+        bloqueos.fetch_add (1, std::memory_order_relaxed);
+    return real (m);
+}
+
+//==============================================================================
+namespace
+{
+    namespace wire = quelmora::wire;
+    using Reloj = std::chrono::steady_clock;
+
+    struct Resultado
+    {
+        std::string nombre;
+        double mediana = 0, p99 = 0, peor = 0;
+        double asignaciones = 0, mutex = 0;
+    };
+
+    // Runs `preparar` (not measured: the host's and the message thread's part)
+    // then `medir` (the audio thread's part) for each block.
+    Resultado medirCaso (const char* nombre, int bloques,
+                         const std::function<void()>& preparar,
+                         const std::function<void()>& medir)
+    {
+        for (int i = 0; i < std::min (bloques, 200); ++i) // warm-up: first blocks may size buffers
+        {
+            preparar();
+            medir();
+        }
+
+        std::vector<double> ns ((size_t) bloques);
+        nuevos = mallocs = bloqueos = 0;
+        for (int i = 0; i < bloques; ++i)
+        {
+            preparar();
+            enHiloAudio = true;
+            const auto t0 = Reloj::now();
+            medir();
+            const auto t1 = Reloj::now();
+            enHiloAudio = false;
+            ns[(size_t) i] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (t1 - t0).count();
+        }
+
+        std::sort (ns.begin(), ns.end());
+        Resultado r;
+        r.nombre = nombre;
+        r.mediana = ns[ns.size() / 2];
+        r.p99 = ns[std::min (ns.size() - 1, ns.size() * 99 / 100)];
+        r.peor = ns.back();
+        r.asignaciones = double (nuevos + mallocs) / bloques;
+        r.mutex = double (bloqueos.load()) / bloques;
+        return r;
+    }
+
+    juce::MidiMessage sysEx (const std::vector<juce::uint8>& payload)
+    {
+        return juce::MidiMessage::createSysExMessage (payload.data(), (int) payload.size());
+    }
+
+    std::vector<juce::uint8> informeLargo (int n, float valor)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &valor, sizeof (bits));
+        return { 0x7D, 0x24, 0x31, (juce::uint8) n,
+                 (juce::uint8) ((bits >> 28) & 0x0F), (juce::uint8) ((bits >> 21) & 0x7F),
+                 (juce::uint8) ((bits >> 14) & 0x7F), (juce::uint8) ((bits >> 7) & 0x7F), (juce::uint8) (bits & 0x7F) };
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const int bloques = argc > 1 ? std::max (1, std::atoi (argv[1])) : 20000;
+
+    // The decoders' diagnostic lines would bury the figures: they go to
+    // /dev/null, the figures to the original standard output.
+    std::FILE* salida = ::fdopen (::dup (1), "w");
+    if (salida == nullptr || std::freopen ("/dev/null", "w", stdout) == nullptr)
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    QuelmoraProAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    p.abrirEditor(); // as if a window were open: the hand-offs are queued too
+
+    juce::AudioBuffer<float> audio (0, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16 * 1024);
+
+    auto vaciarEntregas = [&] {
+        QuelmoraProAudioProcessor::Entrega e;
+        while (p.tomarEntrega (e)) {}
+    };
+
+    unsigned char escalas[11] = { 0, 1, 2, 3, 4, 99, 99, 99, 99, 99, 99 };
+    unsigned char acordes[11] = { 5, 6, 7, 99, 99, 99, 99, 99, 99, 99, 99 };
+    const auto informeEscalas = sysEx ({ 0x7D, 0x33, 0x4A, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
+    const auto informeAcordes = sysEx ({ 0x7D, 0x43, 0x1A, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
+
+    std::vector<juce::uint8> mapa { 0x7D, 0x22 };
+    for (int n = 0; n < numParametrosTotal; ++n)
+        mapa.push_back ((juce::uint8) filaPorNumero (n)->cc.load());
+    const auto informeMapa = sysEx (mapa);
+
+    const auto informeCutoffA = sysEx (informeLargo (17, 0.25f));
+    const auto informeCutoffB = sysEx (informeLargo (17, 0.75f));
+    const auto informeAcorde = sysEx (informeLargo (2, 0.5f));
+
+    auto bloque = [&] { p.processBlock (audio, midi); };
+    auto conEntrada = [&] (const juce::MidiMessage& m) {
+        return [&, m] {
+            vaciarEntregas();
+            midi.clear();
+            midi.addEvent (m, 0);
+        };
+    };
+
+    std::vector<Resultado> r;
+    r.push_back (medirCaso ("idle 64-sample block", bloques, [&] { midi.clear(); }, bloque));
+
+    r.push_back (medirCaso ("sync (35 messages) + 14-byte report", bloques,
+                            [&] {
+                                vaciarEntregas();
+                                p.syncParamsEnviar (escalas, acordes);
+                                midi.clear();
+                                midi.addEvent (informeEscalas, 0);
+                            },
+                            bloque));
+
+    // The same events copied into a pre-sized buffer, and nothing else.
+    juce::MidiBuffer fuente;
+    {
+        QuelmoraProAudioProcessor otro;
+        otro.syncParamsEnviar (escalas, acordes);
+        juce::AudioBuffer<float> a (0, 64);
+        otro.processBlock (a, fuente);
+    }
+    r.push_back (medirCaso ("baseline: copy the same 35 into a MidiBuffer", bloques,
+                            [&] { midi.clear(); midi.addEvent (informeEscalas, 0); },
+                            [&] { midi.addEvents (fuente, 0, -1, 0); }));
+
+    bool alterna = false;
+    r.push_back (medirCaso ("parameter report (sets cutoff)", bloques,
+                            [&] {
+                                alterna = ! alterna;
+                                conEntrada (alterna ? informeCutoffA : informeCutoffB)();
+                            },
+                            bloque));
+    r.push_back (medirCaso ("chord parameter report (selection)", bloques, conEntrada (informeAcorde), bloque));
+    r.push_back (medirCaso ("control-change map report", bloques, conEntrada (informeMapa), bloque));
+    r.push_back (medirCaso ("chord slot report", bloques, conEntrada (informeAcordes), bloque));
+    r.push_back (medirCaso ("scale slot report", bloques, conEntrada (informeEscalas), bloque));
+
+    // Proves the counters see both kinds of allocation: expect 2.000 and 2.000.
+    const auto calibracion = medirCaso ("calibration: a std::vector and a HeapBlock", bloques, [] {}, [] {
+        std::vector<int> v (16);
+        juce::HeapBlock<char> h (16);
+        std::mutex m;
+        const std::lock_guard<std::mutex> a (m);
+        const juce::CriticalSection s;
+        const juce::ScopedLock b (s);
+    });
+
+    std::fprintf (salida, "%d blocks per case\n\n", bloques);
+    std::fprintf (salida, "%-46s %10s %10s %10s %12s %12s\n", "case", "median ns", "p99 ns", "worst ns", "allocs/blk", "mutexes/blk");
+    bool asigna = false;
+    for (const auto& x : r)
+    {
+        std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n",
+                      x.nombre.c_str(), x.mediana, x.p99, x.peor, x.asignaciones, x.mutex);
+        asigna = asigna || x.asignaciones > 0;
+    }
+    std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n", calibracion.nombre.c_str(),
+                  calibracion.mediana, calibracion.p99, calibracion.peor, calibracion.asignaciones, calibracion.mutex);
+    std::fprintf (salida, "\nsync + report vs baseline (median): %.2fx\n", r[1].mediana / r[2].mediana);
+    std::fprintf (salida, "%s\n", asigna ? "FAIL: the audio thread allocated" : "no allocation on the audio thread");
+    std::fclose (salida);
+    return asigna ? 1 : 0;
+}

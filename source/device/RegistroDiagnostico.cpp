@@ -1,0 +1,68 @@
+#include "RegistroDiagnostico.h"
+
+#include "WireProtocol.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+    constexpr int intervaloMs = 10;
+}
+
+RegistroDiagnostico::RegistroDiagnostico()
+    : juce::Thread ("Quelmora diagnostics")
+{
+    startThread (juce::Thread::Priority::background);
+}
+
+RegistroDiagnostico::~RegistroDiagnostico()
+{
+    stopThread (-1);
+    escribirPendientes();
+}
+
+void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
+{
+    Registro r;
+    r.tipo = tipo;
+    r.longitud = static_cast<std::uint8_t> (std::min (longitud, maxPayload));
+    std::memcpy (r.bytes, payload, r.longitud);
+
+    if (! cola.poner (r))
+        descartados.fetch_add (1);
+}
+
+void RegistroDiagnostico::run()
+{
+    while (! threadShouldExit())
+    {
+        escribirPendientes();
+        wait (intervaloMs);
+    }
+}
+
+void RegistroDiagnostico::escribirPendientes()
+{
+    namespace wire = quelmora::wire;
+
+    Registro r;
+    bool escrito = false;
+    while (cola.tomar (r))
+    {
+        std::string texto;
+        switch (r.tipo)
+        {
+            case Tipo::mapaCC:  texto = wire::lineaLogMapaCC (r.bytes, r.longitud) + wire::lineaMapaCCCargado(); break;
+            case Tipo::escalas: texto = wire::lineaLogEscalas (r.bytes, r.longitud); break;
+            case Tipo::acordes: texto = wire::lineaLogAcordes (r.bytes, r.longitud); break;
+        }
+        std::fwrite (texto.data(), 1, texto.size(), stdout);
+        escrito = true;
+    }
+
+    if (escrito)
+        std::fflush (stdout);
+}

@@ -1,0 +1,351 @@
+#include "PresetFiles.h"
+
+#include "Constantes.h"
+#include "device/parametros.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr int numSlots = 11;
+    constexpr uint8_t slotVacio = 99;
+
+    // A number truncated toward zero, saturated to int instead of overflowing.
+    int enteroTruncado (double d)
+    {
+        if (std::isnan (d))
+            return 0;
+        constexpr double menor = (double) std::numeric_limits<int>::min();
+        constexpr double mayor = (double) std::numeric_limits<int>::max();
+        return (int) juce::jlimit (menor, mayor, std::trunc (d));
+    }
+
+    bool arrayDeTextos (const juce::var& v)
+    {
+        if (! v.isArray())
+            return false;
+        for (auto& e : *v.getArray())
+            if (! e.isString())
+                return false;
+        return true;
+    }
+
+    juce::var arrayDe (const juce::StringArray& nombres)
+    {
+        juce::Array<juce::var> a;
+        for (auto& n : nombres)
+            a.add (n);
+        return a;
+    }
+}
+
+//==============================================================================
+juce::File carpetaQuelmora()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quelmora Pro");
+}
+
+juce::File carpetaPresets()
+{
+    return carpetaQuelmora().getChildFile ("Presets");
+}
+
+juce::File archivoDatos()
+{
+    return carpetaQuelmora().getChildFile ("data.json");
+}
+
+//==============================================================================
+juce::String textoJson (const juce::var& v)
+{
+    return juce::JSON::toString (v, false, 15);
+}
+
+bool escribirJson (const juce::File& archivo, const juce::var& v)
+{
+    return archivo.replaceWithText (textoJson (v), false, false, "\r\n");
+}
+
+//==============================================================================
+bool esPresetValido (const juce::var& raiz)
+{
+    auto* obj = raiz.getDynamicObject();
+    if (obj == nullptr)
+        return false;
+
+    for (auto* clave : { "version", "parameters", "chords", "scales" })
+        if (! obj->hasProperty (clave))
+            return false;
+
+    const auto& parametrosJson = obj->getProperty ("parameters");
+    if (! parametrosJson.isArray())
+        return false;
+
+    for (auto& p : *parametrosJson.getArray())
+    {
+        auto* o = p.getDynamicObject();
+        if (o == nullptr || ! o->hasProperty ("id") || ! o->hasProperty ("value"))
+            return false;
+
+        // Whole numbers too large for 32 bits parse as int64 and are refused.
+        const auto& valor = o->getProperty ("value");
+        if (! (valor.isInt() || valor.isDouble()))
+            return false;
+    }
+
+    return arrayDeTextos (obj->getProperty ("chords")) && arrayDeTextos (obj->getProperty ("scales"));
+}
+
+SlotsPreset slotsDeNombres (const juce::var& nombres, const juce::StringArray& disponibles)
+{
+    SlotsPreset slots;
+    slots.fill (slotVacio);
+
+    if (auto* lista = nombres.getArray())
+    {
+        size_t llenos = 0;
+        for (auto& n : *lista)
+        {
+            if (llenos == (size_t) numSlots)
+                break;
+            if (! n.isString())
+                continue;
+            // Unknown names use no slot: the names after them move up.
+            const int indice = disponibles.indexOf (n.toString().toUpperCase());
+            if (indice >= 0)
+                slots[llenos++] = (uint8_t) indice;
+        }
+    }
+    return slots;
+}
+
+std::optional<PresetLeido> interpretarPreset (const juce::var& raiz)
+{
+    if (! raiz.isObject())
+        return std::nullopt;
+
+    const auto& parametrosJson = raiz["parameters"];
+    const auto& acordes = raiz["chords"];
+    const auto& escalas = raiz["scales"];
+    if (! parametrosJson.isArray() || ! acordes.isArray() || ! escalas.isArray())
+        return std::nullopt;
+
+    PresetLeido preset;
+    // File order, duplicates and unknown ids are kept: the apply decides.
+    for (auto& p : *parametrosJson.getArray())
+        if (p.isObject())
+            preset.valores.push_back ({ p["id"].toString(), 0, (float) (double) p["value"] });
+
+    preset.acordes = slotsDeNombres (acordes, acordesDisponibles);
+    preset.escalas = slotsDeNombres (escalas, escalasDisponibles);
+    return preset;
+}
+
+juce::var presetComoJson (const std::vector<ParametroCarga>& valores,
+                          const juce::StringArray& acordes, const juce::StringArray& escalas)
+{
+    juce::Array<juce::var> parametrosJson;
+    for (auto& v : valores)
+    {
+        auto p = std::make_unique<juce::DynamicObject>();
+        p->setProperty ("id", v.id);
+        p->setProperty ("value", (double) v.valor);
+        parametrosJson.add (p.release());
+    }
+
+    auto raiz = std::make_unique<juce::DynamicObject>();
+    raiz->setProperty ("version", versionPlugin);
+    raiz->setProperty ("parameters", parametrosJson);
+    raiz->setProperty ("chords", arrayDe (acordes));
+    raiz->setProperty ("scales", arrayDe (escalas));
+    return raiz.release();
+}
+
+juce::String nombreArchivoSeguro (const juce::String& nombre)
+{
+    juce::String limpio;
+    limpio.preallocateBytes (nombre.getNumBytesAsUTF8());
+    for (auto c : nombre)
+        limpio << ((c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? juce::juce_wchar ('_') : c);
+    return limpio;
+}
+
+juce::File archivoPreset (const juce::String& nombre)
+{
+    if (nombre.isEmpty())
+        return {};
+
+    // Built by hand rather than with getChildFile, which would take a name
+    // starting with '~' for a home folder and one with separators for a path.
+    const auto carpeta = carpetaPresets();
+    const juce::File archivo (carpeta.getFullPathName() + juce::File::getSeparatorString() + nombre + ".json");
+
+    if (archivo.getParentDirectory() != carpeta)
+        return {};
+    return archivo;
+}
+
+juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
+                          const juce::StringArray& acordes, const juce::StringArray& escalas)
+{
+    const auto archivo = archivoPreset (nombreArchivoSeguro (nombre));
+    if (archivo == juce::File() || ! escribirJson (archivo, presetComoJson (valores, acordes, escalas)))
+        return {};
+    return archivo;
+}
+
+//==============================================================================
+bool leerWidget (const juce::Component* widget, int control, float& valor)
+{
+    switch (control)
+    {
+        case tipoControl::knob:
+            if (auto* knob = dynamic_cast<const juce::Slider*> (widget))
+            {
+                valor = (float) knob->getValue();
+                return true;
+            }
+            return false;
+
+        case tipoControl::combo:
+            if (auto* combo = dynamic_cast<const juce::ComboBox*> (widget))
+            {
+                valor = (float) (combo->getSelectedId() - 1);   // -1 with nothing selected
+                return true;
+            }
+            return false;
+
+        case tipoControl::toggle:
+            if (auto* boton = dynamic_cast<const juce::Button*> (widget))
+            {
+                valor = boton->getToggleState() ? 1.0f : 0.0f;
+                return true;
+            }
+            return false;
+
+        default:
+            return false;
+    }
+}
+
+std::vector<ParametroCarga> valoresDeWidgets (const std::vector<std::unique_ptr<juce::Component>>& componentes,
+                                              const std::vector<std::unique_ptr<juce::Slider>>& slidersSpace)
+{
+    std::vector<ParametroCarga> valores;
+
+    for (size_t i = 0; i < (size_t) numParametros; ++i)
+    {
+        const auto& fila = parametros[i];
+        float valor = 0.0f;
+        if (i < componentes.size() && leerWidget (componentes[i].get(), fila.control, valor))
+            valores.push_back ({ fila.id, fila.control, valor });
+    }
+
+    for (size_t i = 0; i < (size_t) numParametrosSpace; ++i)
+    {
+        float valor = 0.0f;
+        if (i < slidersSpace.size() && leerWidget (slidersSpace[i].get(), tipoControl::knob, valor))
+            valores.push_back ({ parametros_space[i].id, tipoControl::knob, valor });
+    }
+
+    return valores;
+}
+
+juce::StringArray textosDeLista (const juce::Component* widget, const juce::String& entradaExtra)
+{
+    juce::StringArray textos;
+    if (auto* combo = dynamic_cast<const juce::ComboBox*> (widget))
+    {
+        for (int i = 0; i < combo->getNumItems(); ++i)
+            textos.add (combo->getItemText (i));
+        if (! textos.isEmpty() && textos[textos.size() - 1] == entradaExtra)
+            textos.remove (textos.size() - 1);
+    }
+    return textos;
+}
+
+//==============================================================================
+juce::var datosComoJson (int ultimoPreset)
+{
+    juce::Array<juce::var> mapa;
+    for (int n = 0; n < numParametrosTotal; ++n)
+    {
+        const auto* fila = filaPorNumero (n);
+        auto entrada = std::make_unique<juce::DynamicObject>();
+        entrada->setProperty ("id", fila->id);
+        entrada->setProperty ("cc", fila->cc.load());
+        mapa.add (entrada.release());
+    }
+
+    auto raiz = std::make_unique<juce::DynamicObject>();
+    raiz->setProperty ("version", versionPlugin);
+    raiz->setProperty ("last_preset", ultimoPreset);
+    raiz->setProperty ("cc_map", mapa);
+    return raiz.release();
+}
+
+bool guardarArchivoDatos (int ultimoPreset)
+{
+    carpetaQuelmora().createDirectory();
+    return escribirJson (archivoDatos(), datosComoJson (ultimoPreset));
+}
+
+std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)
+{
+    auto* obj = raiz.getDynamicObject();
+    if (obj == nullptr || ! obj->hasProperty ("version") || ! obj->hasProperty ("cc_map"))
+        return std::nullopt;
+
+    DatosGuardados datos;
+
+    if (auto* mapa = obj->getProperty ("cc_map").getArray())
+    {
+        const int cuantos = juce::jmin (mapa->size(), numParametrosTotal);
+        for (int i = 0; i < cuantos; ++i)
+        {
+            const auto& e = mapa->getReference (i);
+            if (! e.isObject())
+                continue;
+            // A var's own conversion (missing gives 0, text its leading number,
+            // true 1), except that huge floating numbers saturate.
+            const auto& cc = e["cc"];
+            datos.mapaCC.push_back ({ e["id"].toString(), cc.isDouble() ? enteroTruncado ((double) cc) : (int) cc });
+        }
+    }
+
+    const auto& ultimo = obj->getProperty ("last_preset");
+    if (ultimo.isInt() || ultimo.isInt64() || ultimo.isDouble())
+        datos.ultimoPreset = enteroTruncado ((double) ultimo);
+
+    return datos;
+}
+
+std::optional<DatosGuardados> leerArchivoDatos()
+{
+    carpetaQuelmora().createDirectory();
+
+    const auto archivo = archivoDatos();
+    if (! archivo.existsAsFile())
+        return std::nullopt;
+
+    return interpretarDatos (juce::JSON::parse (archivo.loadFileAsString()));
+}
+
+void aplicarMapaCC (const std::vector<AsignacionCC>& mapa)
+{
+    auto asignar = [] (ParametroDef* tabla, int filas, const AsignacionCC& a) {
+        for (int i = 0; i < filas; ++i)
+            if (tabla[i].id == a.id)
+            {
+                tabla[i].cc.store (a.cc);
+                return;
+            }
+    };
+
+    for (auto& a : mapa)
+    {
+        asignar (parametros, numParametros, a);
+        asignar (parametros_space, numParametrosSpace, a);
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// Preset files and the settings file "data.json": where they live, what they
+// hold and how they are written and read. Plain functions over JSON values,
+// files and the parameter tables, so that the window's handlers only collect
+// and hand over.
+//
+// Everything here runs on the message thread; failures are silent (a file
+// that does not parse is skipped, a failed write is ignored).
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One preset value. A loaded preset travels as a vector of them in file order.
+struct ParametroCarga
+{
+    juce::String id;
+    int control = 0;      // widget kind: 0 knob, 1 combo box, 2 toggle; only the save fills it
+    float valor = 0.5f;
+};
+
+// Chord or scale slots: indices into acordesDisponibles / escalasDisponibles, 99 = empty.
+using SlotsPreset = std::array<uint8_t, 11>;
+
+// A preset as the bar hands it to the window.
+struct PresetLeido
+{
+    std::vector<ParametroCarga> valores;
+    SlotsPreset acordes {};
+    SlotsPreset escalas {};
+};
+
+//==============================================================================
+// Locations in the user's documents folder.
+
+juce::File carpetaQuelmora();   // "Quelmora Pro"
+juce::File carpetaPresets();    // "Quelmora Pro/Presets"
+juce::File archivoDatos();      // "Quelmora Pro/data.json"
+
+//==============================================================================
+// Writing JSON the way every file of the plug-in is written: JUCE's multi-line
+// layout with at most 15 decimal places, UTF-8 without byte-order mark, CR LF
+// line ends and none after the closing brace.
+
+juce::String textoJson (const juce::var&);
+bool escribirJson (const juce::File&, const juce::var&);
+
+//==============================================================================
+// Preset files.
+
+// The validity test of a parsed preset: an object with "version", "parameters"
+// (objects with "id" and an int or floating "value"), and "chords" and
+// "scales" (arrays of strings).
+bool esPresetValido (const juce::var&);
+
+// Values, chord slots and scale slots of a parsed preset; nothing when it is
+// not an object or one of its three arrays is missing.
+std::optional<PresetLeido> interpretarPreset (const juce::var&);
+
+// The first 11 of these names that the list knows (upper-cased before the
+// lookup) as slot bytes, then 99s. Non-string entries are skipped.
+SlotsPreset slotsDeNombres (const juce::var& nombres, const juce::StringArray& disponibles);
+
+// The preset object: "version", "parameters" (id and value of each, in order),
+// "chords", "scales".
+juce::var presetComoJson (const std::vector<ParametroCarga>&,
+                          const juce::StringArray& acordes, const juce::StringArray& escalas);
+
+// A typed name made fit to be a file name: path separators and control
+// characters become '_'.
+juce::String nombreArchivoSeguro (const juce::String& nombre);
+
+// The preset file of this name: "<nombre>.json" directly inside the presets
+// folder, whatever the name starts with; an invalid File for an empty name or
+// one that would address anything else.
+juce::File archivoPreset (const juce::String& nombre);
+
+// Writes the preset file for a typed name, made safe first, so that it always
+// lands in the presets folder (which is not created here). Returns the file
+// written, or an invalid File when nothing was written.
+juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
+                          const juce::StringArray& acordes, const juce::StringArray& escalas);
+
+//==============================================================================
+// What the save reads from the window's widgets.
+
+// The value of one widget read as the kind `control` names (knob value, item
+// id - 1 or -1 with nothing selected, toggle 1 or 0); false when the widget is
+// missing or of another kind.
+bool leerWidget (const juce::Component* widget, int control, float& valor);
+
+// One value per widget: the main rows in table order (a widget that is missing
+// or of the wrong kind leaves its row out), then the space knobs in table order.
+std::vector<ParametroCarga> valoresDeWidgets (const std::vector<std::unique_ptr<juce::Component>>& componentes,
+                                              const std::vector<std::unique_ptr<juce::Slider>>& slidersSpace);
+
+// The item texts of a chord or scale combo box, without its last item when
+// that is exactly `entradaExtra` ("More chords..."); empty for anything that is
+// not a combo box.
+juce::StringArray textosDeLista (const juce::Component* combo, const juce::String& entradaExtra);
+
+//==============================================================================
+// The settings file.
+
+struct AsignacionCC
+{
+    juce::String id;
+    int cc = 0;
+};
+
+struct DatosGuardados
+{
+    std::vector<AsignacionCC> mapaCC;   // in file order, at most 32
+    int ultimoPreset = 0;               // 0 when missing or not a number
+};
+
+// The settings object built from the tables' current numbers and the preset index.
+juce::var datosComoJson (int ultimoPreset);
+
+// Creates the folder when missing and writes "data.json"; false when the write failed.
+bool guardarArchivoDatos (int ultimoPreset);
+
+// Reads a parsed settings object; nothing when it is not an object or lacks
+// "version" or "cc_map".
+std::optional<DatosGuardados> interpretarDatos (const juce::var&);
+
+// Creates the folder when missing, then reads "data.json"; nothing when there
+// is no usable file.
+std::optional<DatosGuardados> leerArchivoDatos();
+
+// Stores each assignment's number in the first main row and the first space
+// row with that id; unknown ids are skipped, unnamed rows keep their number.
+void aplicarMapaCC (const std::vector<AsignacionCC>&);

@@ -1,0 +1,519 @@
+// The wavetable loader: reading wave files of 4096 frames, the status line,
+// file drags, the upload callback, the previews, and the dialog around it.
+// Wave files are written under the test's temporary HOME.
+#include "device/WireProtocol.h"
+#include "editor/CargaOndas.h"
+#include "editor/Constantes.h"
+#include "editor/MinimalLookAndFeel.h"
+#include "support/ProcessorHarness.h"
+#include "support/PruebasVentana.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using quelmora::test::bombearMensajes;
+using quelmora::test::guardarPng;
+using Canales = std::vector<std::vector<float>>;
+constexpr int N = CargaOndas::numMuestras;
+
+juce::File carpetaOndas()
+{
+    auto d = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("ondas");
+    d.createDirectory();
+    return d;
+}
+
+// A 32-bit float WAV (values kept exactly, beyond +-1 too) or a 24-bit AIFF,
+// chosen by the name's ending.
+juce::File escribirOnda (const juce::String& nombre, const Canales& canales, double frecuencia = 48000.0)
+{
+    const auto archivo = carpetaOndas().getChildFile (nombre);
+    archivo.deleteFile();
+
+    const bool wav = nombre.endsWith (".wav");
+    std::unique_ptr<juce::AudioFormat> formato;
+    if (wav)
+        formato = std::make_unique<juce::WavAudioFormat>();
+    else
+        formato = std::make_unique<juce::AiffAudioFormat>();
+
+    auto salida = archivo.createOutputStream();
+    EXPECT_NE (salida, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> escritor (
+        formato->createWriterFor (salida.get(), frecuencia, (unsigned int) canales.size(), wav ? 32 : 24, {}, 0));
+    EXPECT_NE (escritor, nullptr);
+    salida.release(); // the writer owns the stream now
+
+    const int frames = (int) canales[0].size();
+    juce::AudioBuffer<float> buffer ((int) canales.size(), frames);
+    for (size_t c = 0; c < canales.size(); ++c)
+        buffer.copyFrom ((int) c, 0, canales[c].data(), frames);
+    EXPECT_TRUE (escritor->writeFromAudioSampleBuffer (buffer, 0, frames));
+    return archivo;
+}
+
+// Every wave different: wave k is a sine of k % 4 + 1 periods at amplitude (k + 1) / 16.
+std::vector<float> tablaSenos (float escala = 1.0f)
+{
+    std::vector<float> t ((size_t) N);
+    for (int i = 0; i < N; ++i)
+    {
+        const int k = i / 256, s = i % 256;
+        t[(size_t) i] = escala * (float) (k + 1) / 16.0f
+                      * std::sin (juce::MathConstants<float>::twoPi * (float) (s * (k % 4 + 1)) / 256.0f);
+    }
+    return t;
+}
+
+std::vector<float> constante (int frames, float v) { return std::vector<float> ((size_t) frames, v); }
+
+int distancia (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()));
+}
+
+// Some pixel of the zone is clearly not the gold background: a stroke or text passes there.
+bool hayTrazo (const juce::Image& img, juce::Rectangle<int> zona)
+{
+    for (int y = zona.getY(); y < zona.getBottom(); ++y)
+        for (int x = zona.getX(); x < zona.getRight(); ++x)
+            if (distancia (img.getPixelAt (x, y), colorDorado) > 40)
+                return true;
+    return false;
+}
+
+class CargaOndasBase : public ::testing::Test
+{
+protected:
+    struct Subida
+    {
+        std::vector<float> muestras;
+        int tabla;
+        juce::String estadoDurante;
+    };
+
+    void SetUp() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        carga = std::make_unique<CargaOndas> ([this] (float* m, int tabla) {
+            subidas.push_back ({ std::vector<float> (m, m + N), tabla, estado->getText() });
+        });
+
+        for (auto* hijo : carga->getChildren())
+        {
+            if (auto* l = dynamic_cast<juce::Label*> (hijo))
+                estado = l;
+            else if (auto* c = dynamic_cast<juce::ComboBox*> (hijo))
+                combo = c;
+        }
+        ASSERT_NE (estado, nullptr);
+        ASSERT_NE (combo, nullptr);
+    }
+
+    void TearDown() override
+    {
+        carga.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::TextButton* boton (const juce::String& texto)
+    {
+        for (auto* hijo : carga->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == texto)
+                return b;
+        ADD_FAILURE() << "no button " << texto;
+        return nullptr;
+    }
+
+    void pulsar (const juce::String& texto) { carga->buttonClicked (boton (texto)); }
+
+    juce::String textoEstado() const { return estado->getText(); }
+
+    void esperarMuestras (const std::vector<float>& esperadas, float tolerancia = 0.0f)
+    {
+        const auto& m = carga->muestrasTabla();
+        int distintas = 0;
+        for (int i = 0; i < N; ++i)
+            if (std::abs (m[(size_t) i] - esperadas[(size_t) i]) > tolerancia && distintas++ < 3)
+                ADD_FAILURE() << "sample " << i << " is " << m[(size_t) i] << ", expected " << esperadas[(size_t) i];
+        EXPECT_EQ (distintas, 0);
+    }
+
+    MinimalLookAndFeel lookAndFeel;
+    std::unique_ptr<CargaOndas> carga;
+    juce::Label* estado = nullptr;
+    juce::ComboBox* combo = nullptr;
+    std::vector<Subida> subidas;
+};
+
+//==============================================================================
+using CargaOndasInicio = CargaOndasBase;
+
+TEST_F (CargaOndasInicio, ShowsItsControlsInOrderWithTheirTexts)
+{
+    EXPECT_EQ (carga->getWidth(), 920);
+    EXPECT_EQ (carga->getHeight(), 380);
+    EXPECT_EQ (textoEstado(), "Please click the canvas or drop a valid wave file");
+    EXPECT_EQ (estado->getJustificationType(), juce::Justification::centred);
+    EXPECT_TRUE (estado->getFont() == customFont26);
+    EXPECT_FALSE (carga->tablaValida());
+    for (float v : carga->muestrasTabla())
+        ASSERT_EQ (v, 0.0f);
+
+    // The label, UPLOAD, CANCEL, LOAD and the combo, in that order, all visible.
+    const auto& hijos = carga->getChildren();
+    ASSERT_EQ (hijos.size(), 5);
+    EXPECT_EQ (hijos[0], estado);
+    EXPECT_EQ (hijos[1], boton ("UPLOAD"));
+    EXPECT_EQ (hijos[2], boton ("CANCEL"));
+    EXPECT_EQ (hijos[3], boton ("LOAD"));
+    EXPECT_EQ (hijos[4], combo);
+    for (auto* h : hijos)
+        EXPECT_TRUE (h->isVisible());
+
+    ASSERT_EQ (combo->getNumItems(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (combo->getItemId (i), i + 1);
+        EXPECT_EQ (combo->getItemText (i), "TABLE " + juce::String (i + 1));
+    }
+    EXPECT_EQ (combo->getSelectedId(), 1);
+    EXPECT_EQ (combo->getJustificationType(), juce::Justification::centred);
+}
+
+TEST_F (CargaOndasInicio, LaysOutTheBottomRowFromTheSize)
+{
+    struct Caso { int w, h; juce::Rectangle<int> load, combo, label, cancel, upload; };
+    const Caso casos[] = {
+        { 920, 380, { 35, 310, 100, 35 }, { 145, 310, 100, 35 }, { 255, 310, 410, 35 }, { 675, 310, 100, 35 }, { 785, 310, 100, 35 } },
+        { 1000, 500, { 35, 430, 100, 35 }, { 145, 430, 100, 35 }, { 255, 430, 490, 35 }, { 755, 430, 100, 35 }, { 865, 430, 100, 35 } },
+    };
+    for (const auto& c : casos)
+    {
+        carga->setSize (c.w, c.h);
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        EXPECT_EQ (boton ("LOAD")->getBounds(), c.load);
+        EXPECT_EQ (combo->getBounds(), c.combo);
+        EXPECT_EQ (estado->getBounds(), c.label);
+        EXPECT_EQ (boton ("CANCEL")->getBounds(), c.cancel);
+        EXPECT_EQ (boton ("UPLOAD")->getBounds(), c.upload);
+    }
+}
+
+//==============================================================================
+using CargaOndasCarga = CargaOndasBase;
+
+TEST_F (CargaOndasCarga, ReadsMonoWavAndAiffAsTheyAre)
+{
+    // No normalisation and no resampling: a quiet table at 96 kHz stays as it is.
+    const auto tabla = tablaSenos (0.25f);
+    const struct { const char* nombre; double frecuencia; float tolerancia; } casos[] = {
+        { "quiet.wav", 96000.0, 0.0f },
+        { "table.aiff", 44100.0, 1.0e-6f },
+        { "table.aif", 48000.0, 1.0e-6f },
+    };
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre);
+        carga->loadFile (escribirOnda (c.nombre, { tabla }, c.frecuencia));
+        EXPECT_TRUE (carga->tablaValida());
+        EXPECT_EQ (textoEstado(), "Wavetable loaded: " + juce::String (c.nombre));
+        esperarMuestras (tabla, c.tolerancia);
+    }
+}
+
+TEST_F (CargaOndasCarga, AveragesTheFirstTwoChannels)
+{
+    const auto izquierdo = tablaSenos();
+    std::vector<float> invertido (izquierdo), derecho ((size_t) N), media ((size_t) N);
+    for (int i = 0; i < N; ++i)
+    {
+        invertido[(size_t) i] = -izquierdo[(size_t) i];
+        derecho[(size_t) i] = (float) (i % 7) / 8.0f;
+        media[(size_t) i] = (izquierdo[(size_t) i] + derecho[(size_t) i]) * 0.5f;
+    }
+
+    // Right = -left cancels out.
+    carga->loadFile (escribirOnda ("cancels.wav", { izquierdo, invertido }));
+    EXPECT_TRUE (carga->tablaValida());
+    esperarMuestras (std::vector<float> ((size_t) N, 0.0f));
+
+    // A third channel is ignored.
+    carga->loadFile (escribirOnda ("three.wav", { izquierdo, derecho, constante (N, 0.9f) }));
+    EXPECT_TRUE (carga->tablaValida());
+    EXPECT_EQ (textoEstado(), "Wavetable loaded: three.wav");
+    esperarMuestras (media);
+}
+
+TEST_F (CargaOndasCarga, AFailedLoadKeepsTheSamplesButBlocksTheUpload)
+{
+    const auto buena = tablaSenos();
+    const auto texto = carpetaOndas().getChildFile ("notes.wav");
+    ASSERT_TRUE (texto.replaceWithText ("not a wave file at all"));
+
+    const struct { juce::File archivo; const char* mensaje; } casos[] = {
+        { escribirOnda ("long.wav", { constante (N + 1, 0.5f) }), "File must have 4096 samples" },
+        { escribirOnda ("short.aiff", { constante (N - 1, 0.5f) }), "File must have 4096 samples" },
+        { escribirOnda ("empty.wav", { constante (0, 0.0f) }), "File must have 4096 samples" },
+        { texto, "Error loading file" },
+        { carpetaOndas().getChildFile ("missing.wav"), "Error loading file" },
+        { carpetaOndas(), "Error loading file" },
+    };
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.archivo.getFileName());
+        carga->loadFile (escribirOnda ("good.wav", { buena }));
+        ASSERT_TRUE (carga->tablaValida());
+
+        carga->loadFile (c.archivo);
+        EXPECT_FALSE (carga->tablaValida());
+        EXPECT_EQ (textoEstado(), c.mensaje);
+        esperarMuestras (buena);
+
+        pulsar ("UPLOAD");
+        EXPECT_EQ (textoEstado(), "Please load a valid file");
+    }
+    EXPECT_TRUE (subidas.empty());
+}
+
+//==============================================================================
+using CargaOndasArrastre = CargaOndasBase;
+
+TEST_F (CargaOndasArrastre, WantsDragsWithAWaveEndingComparedWithItsCase)
+{
+    const struct { juce::StringArray archivos; bool interesa; } casos[] = {
+        { { "/x/a.wav" }, true },
+        { { "/x/a.aif" }, true },
+        { { "/x/a.aiff" }, true },
+        { { "/x/notes.txt", "/x/a.wav" }, true },
+        { { "/x/A.WAV" }, false },
+        { { "/x/a.Aiff" }, false },
+        { { "/x/a.wav.txt" }, false },
+        { { "/x/wav" }, false },
+        { {}, false },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ (carga->isInterestedInFileDrag (c.archivos), c.interesa) << c.archivos.joinIntoString (", ");
+}
+
+TEST_F (CargaOndasArrastre, ADropLoadsOnlyTheFirstPath)
+{
+    const auto tabla = tablaSenos();
+    const auto onda = escribirOnda ("dropped.wav", { tabla });
+    const auto texto = carpetaOndas().getChildFile ("readme.txt");
+    ASSERT_TRUE (texto.replaceWithText ("hello"));
+
+    carga->filesDropped ({}, 10, 10);
+    EXPECT_EQ (textoEstado(), "Please click the canvas or drop a valid wave file");
+
+    carga->filesDropped ({ onda.getFullPathName(), texto.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (carga->tablaValida());
+    EXPECT_EQ (textoEstado(), "Wavetable loaded: dropped.wav");
+    esperarMuestras (tabla);
+
+    // The text file first: it is the one loaded, and it fails.
+    carga->filesDropped ({ texto.getFullPathName(), onda.getFullPathName() }, 10, 10);
+    EXPECT_FALSE (carga->tablaValida());
+    EXPECT_EQ (textoEstado(), "Error loading file");
+}
+
+//==============================================================================
+using CargaOndasSubida = CargaOndasBase;
+
+TEST_F (CargaOndasSubida, BeforeAnyLoadAsksForAValidFile)
+{
+    pulsar ("UPLOAD");
+    EXPECT_EQ (textoEstado(), "Please load a valid file");
+    EXPECT_TRUE (subidas.empty());
+}
+
+TEST_F (CargaOndasSubida, HandsTheSamplesAndTheSelectedSlotToTheCallback)
+{
+    const auto tabla = tablaSenos();
+    carga->loadFile (escribirOnda ("up.wav", { tabla }));
+
+    const int ids[] = { 1, 7, 16 };
+    for (int id : ids)
+    {
+        combo->setSelectedId (id, juce::dontSendNotification);
+        pulsar ("UPLOAD");
+    }
+
+    // UPLOAD once more on the same slot: uploaded again.
+    pulsar ("UPLOAD");
+
+    ASSERT_EQ (subidas.size(), 4u);
+    const int tablas[] = { 0, 6, 15, 15 };
+    for (size_t i = 0; i < subidas.size(); ++i)
+    {
+        EXPECT_EQ (subidas[i].tabla, tablas[i]);
+        EXPECT_EQ (subidas[i].muestras, tabla);
+        EXPECT_EQ (subidas[i].estadoDurante, "Loading, please wait...");
+    }
+    EXPECT_EQ (textoEstado(), "Wavetable uploaded!");
+}
+
+TEST_F (CargaOndasSubida, WithoutACallbackUploadDoesNothing)
+{
+    CargaOndas sinCallback ({});
+    sinCallback.loadFile (escribirOnda ("cb.wav", { tablaSenos() }));
+
+    juce::Label* etiqueta = nullptr;
+    juce::Button* subir = nullptr;
+    for (auto* hijo : sinCallback.getChildren())
+    {
+        if (auto* l = dynamic_cast<juce::Label*> (hijo))
+            etiqueta = l;
+        if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == "UPLOAD")
+            subir = b;
+    }
+    ASSERT_TRUE (etiqueta != nullptr && subir != nullptr);
+
+    sinCallback.buttonClicked (subir);
+    EXPECT_EQ (etiqueta->getText(), "Wavetable loaded: cb.wav");
+}
+
+//==============================================================================
+// The previews at 920 x 380: columns at x = 35 + 108 c, 93 wide; mid lines at
+// y 101 and 229; a full-scale sample 36.5 pixels away, positive upwards.
+using CargaOndasLienzo = CargaOndasBase;
+
+TEST_F (CargaOndasLienzo, DrawsSixteenFlatLinesBeforeAnyLoad)
+{
+    const auto img = carga->createComponentSnapshot (carga->getLocalBounds(), true, 1.0f);
+    guardarPng (img, "cargaondas_vacia.png");
+
+    EXPECT_FALSE (hayTrazo (img, { 0, 0, 920, 30 }));
+    for (int c = 0; c < 8; ++c)
+    {
+        const int x = 35 + 108 * c;
+        SCOPED_TRACE (c);
+        EXPECT_TRUE (hayTrazo (img, { x + 40, 100, 50, 2 }));
+        EXPECT_TRUE (hayTrazo (img, { x + 40, 228, 50, 2 }));
+        EXPECT_FALSE (hayTrazo (img, { x + 40, 110, 50, 40 }));
+        EXPECT_TRUE (hayTrazo (img, { x, 35, 30, 30 }));   // number c + 1
+        EXPECT_TRUE (hayTrazo (img, { x, 163, 30, 30 }));  // number c + 9
+    }
+}
+
+TEST_F (CargaOndasLienzo, DrawsEachWaveInItsColumnUnclipped)
+{
+    // Table 1 at +1, table 2 silent, table 3 at +2 (beyond full scale),
+    // table 9 at -1; the rest sines, for the picture.
+    auto tabla = tablaSenos();
+    std::fill_n (tabla.begin(), 256, 1.0f);
+    std::fill_n (tabla.begin() + 256, 256, 0.0f);
+    std::fill_n (tabla.begin() + 512, 256, 2.0f);
+    std::fill_n (tabla.begin() + 2048, 256, -1.0f);
+    carga->loadFile (escribirOnda ("picture.wav", { tabla }));
+    ASSERT_TRUE (carga->tablaValida());
+
+    const auto img = carga->createComponentSnapshot (carga->getLocalBounds(), true, 1.0f);
+    guardarPng (img, "cargaondas_cargada.png");
+
+    EXPECT_TRUE (img.getPixelAt (5, 5) == colorDorado);
+
+    // Table 1 at 101 - 36.5, and no longer on its mid line.
+    EXPECT_TRUE (hayTrazo (img, { 60, 64, 60, 1 }));
+    EXPECT_FALSE (hayTrazo (img, { 60, 95, 60, 15 }));
+    // Table 2 on its mid line.
+    EXPECT_TRUE (hayTrazo (img, { 183, 100, 50, 2 }));
+    // Table 3 at 101 - 73, above its number box.
+    EXPECT_TRUE (hayTrazo (img, { 290, 27, 50, 2 }));
+    // Table 9 at 229 + 36.5.
+    EXPECT_TRUE (hayTrazo (img, { 60, 265, 60, 1 }));
+    EXPECT_FALSE (hayTrazo (img, { 60, 223, 60, 15 }));
+}
+
+//==============================================================================
+// The dialog the editor opens around the loader.
+using CargaOndasDialogo = CargaOndasBase;
+
+TEST_F (CargaOndasDialogo, OpensModallyAndCancelOrEscapeDeletesIt)
+{
+    for (const bool conEscape : { false, true })
+    {
+        SCOPED_TRACE (conEscape ? "Escape" : "CANCEL");
+        juce::Component::SafePointer<juce::DialogWindow> dialogo (abrirDialogoOndas ([] (float*, int) {}));
+        ASSERT_NE (dialogo.getComponent(), nullptr);
+
+        auto* contenido = dynamic_cast<CargaOndas*> (dialogo->getContentComponent());
+        ASSERT_NE (contenido, nullptr);
+        EXPECT_EQ (dialogo->getName(), "Load Wavetable");
+        EXPECT_TRUE (dialogo->isCurrentlyModal());
+        EXPECT_TRUE (dialogo->isVisible());
+        EXPECT_TRUE (dialogo->isUsingNativeTitleBar());
+        EXPECT_FALSE (dialogo->isResizable());
+        EXPECT_EQ (contenido->getWidth(), 920);
+        EXPECT_EQ (contenido->getHeight(), 380);
+
+        if (conEscape)
+        {
+            EXPECT_TRUE (dialogo->escapeKeyPressed());
+        }
+        else
+        {
+            for (auto* hijo : contenido->getChildren())
+                if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == "CANCEL")
+                    contenido->buttonClicked (b);
+        }
+
+        bombearMensajes (50);
+        EXPECT_EQ (dialogo.getComponent(), nullptr);
+    }
+
+    // Outside a dialog CANCEL has nothing to close.
+    pulsar ("CANCEL");
+    EXPECT_EQ (textoEstado(), "Please click the canvas or drop a valid wave file");
+}
+
+TEST_F (CargaOndasDialogo, LoadOpensTheChooserWithoutWaiting)
+{
+    const auto antes = std::chrono::steady_clock::now();
+    pulsar ("LOAD");
+    EXPECT_LT (std::chrono::steady_clock::now() - antes, std::chrono::seconds (2));
+    bombearMensajes (20);
+
+    EXPECT_FALSE (carga->tablaValida());
+    EXPECT_EQ (textoEstado(), "Please click the canvas or drop a valid wave file");
+
+    // A second LOAD replaces the chooser; closing the loader closes it.
+    pulsar ("LOAD");
+    carga.reset();
+    bombearMensajes (20);
+}
+
+//==============================================================================
+// The editor's callback reaches the processor's table upload with the slot.
+TEST (CargaOndasProcesador, UploadSendsTheLoadedTableToTheChosenSlot)
+{
+    QuelmoraProAudioProcessor procesador;
+    CargaOndas carga (subidaDeTabla (procesador));
+
+    const auto tabla = tablaSenos();
+    carga.loadFile (escribirOnda ("slot.wav", { tabla }));
+    ASSERT_TRUE (carga.tablaValida());
+
+    for (auto* hijo : carga.getChildren())
+        if (auto* c = dynamic_cast<juce::ComboBox*> (hijo))
+            c->setSelectedId (4, juce::dontSendNotification);
+    for (auto* hijo : carga.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == "UPLOAD")
+            carga.buttonClicked (b);
+
+    // Nothing drained it meanwhile: all 32 chunks leave in the next block, in order.
+    const auto salida = quelmora::test::bloque (procesador);
+    const auto esperados = quelmora::wire::payloadsTabla (3, tabla.data());
+    ASSERT_EQ (salida.size(), esperados.size());
+    for (size_t i = 0; i < salida.size(); ++i)
+        EXPECT_EQ (salida[i], quelmora::test::sysEx ({ esperados[i].begin(), esperados[i].end() })) << "chunk " << i;
+}
+
+} // namespace

@@ -1,0 +1,537 @@
+// The instrument's reports fed into the plug-in's MIDI input: what they set,
+// what they hand to the window, what they log, and what they never send back.
+#include "editor/PluginEditor.h"
+#include "editor/ReportReceiver.h"
+#include "support/InstrumentSimulator.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace juce::detail
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace quelmora::test;
+namespace wire = quelmora::wire;
+using wire::kFilas;
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+
+    // What a window's receiving operations were handed, in order.
+    struct Recibido
+    {
+        std::vector<std::string> entregas;
+
+        ReportReceiver::Callbacks callbacks()
+        {
+            auto slots = [] (const char* que, const unsigned char* s) {
+                std::string t = que;
+                for (int i = 0; i < 11; ++i)
+                    t += " " + std::to_string (s[i]);
+                return t;
+            };
+            return { [this] (int sel) { entregas.push_back ("acorde " + std::to_string (sel)); },
+                     [this] { entregas.push_back ("mapa"); },
+                     [this, slots] (const unsigned char* s) { entregas.push_back (slots ("escalas", s)); },
+                     [this, slots] (const unsigned char* s) { entregas.push_back (slots ("acordes", s)); } };
+        }
+    };
+
+    void bombearMensajes (int ms)
+    {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        while (std::chrono::steady_clock::now() < fin)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    std::array<float, kFilas> valoresReales (QuelmoraProAudioProcessor& p)
+    {
+        std::array<float, kFilas> v {};
+        for (int n = 0; n < kFilas; ++n)
+            v[(size_t) n] = p.apvts.getRawParameterValue (filaPorNumero (n)->id)->load();
+        return v;
+    }
+
+    std::array<int, kFilas> mapaActual()
+    {
+        std::array<int, kFilas> m {};
+        for (int n = 0; n < kFilas; ++n)
+            m[(size_t) n] = filaPorNumero (n)->cc.load();
+        return m;
+    }
+
+    std::array<std::uint8_t, kFilas> mapaDeFabricaMas (int delta)
+    {
+        std::array<std::uint8_t, kFilas> m {};
+        for (int n = 0; n < kFilas; ++n)
+            m[(size_t) n] = (std::uint8_t) (filaPorNumero (n)->cc.load() + delta);
+        return m;
+    }
+
+    std::string volcado (const char* prefijo, const Bytes& mensaje)
+    {
+        std::string t = prefijo;
+        char hex[4];
+        for (size_t i = 1; i + 1 < mensaje.size(); ++i)
+        {
+            std::snprintf (hex, sizeof (hex), "%02X ", mensaje[i]);
+            t += hex;
+        }
+        return t + "\n";
+    }
+
+    const std::string lineaMapaCargado = "\xE2\x9C\x85 Mapa CC cargado correctamente (21 + 11 par\xC3\xA1metros)\n";
+
+    std::vector<Evento> comoEntrada (const std::vector<Bytes>& mensajes)
+    {
+        std::vector<Evento> r;
+        for (const auto& m : mensajes)
+            r.push_back ({ 0, m });
+        return r;
+    }
+
+    const std::array<std::uint8_t, 11> slotsA { 3, 1, 4, 1, 5, 9, 2, 6, 99, 99, 99 };
+    const std::array<std::uint8_t, 11> slotsB { 29, 0, 99, 99, 99, 99, 99, 99, 99, 99, 99 };
+
+    class Reports : public ::testing::Test
+    {
+    protected:
+        GuardaMapaCC mapa;
+    };
+}
+
+//==============================================================================
+TEST_F (Reports, ParameterReportsSetTheirParameterPassThroughAndSendNothingBack)
+{
+    const Bytes nan { 0xF0, 0x7D, 0x24, 0x31, 0x05, 0x07, 0x7E, 0x00, 0x00, 0x00, 0xF7 };
+    struct Caso { const char* nombre; Bytes informe; int escalas; const char* id; float real; };
+    const Caso casos[] = {
+        { "frequency 0.25", { 0xF0, 0x7D, 0x24, 0x31, 0x00, 0x03, 0x74, 0x00, 0x00, 0x00, 0xF7 }, 11, "frequency", 0.25f },
+        { "density 2.0 limited", informeParametroLargo (5, 2.0f), 11, "density", 1.0f },
+        { "density -1.0 limited", informeParametroLargo (5, -1.0f), 11, "density", 0.0f },
+        { "cutoff 0.8", informeParametroLargo (17, 0.8f), 11, "cutoff", 0.8f },
+        { "generator short 2", { 0xF0, 0x7D, 0x24, 0x31, 0x09, 0x02, 0xF7 }, 11, "generator", 2.0f },
+        { "generator short 7", { 0xF0, 0x7D, 0x24, 0x31, 0x09, 0x07, 0xF7 }, 11, "generator", 4.0f },
+        { "frequency short 40 is 0", { 0xF0, 0x7D, 0x24, 0x31, 0x00, 0x40, 0xF7 }, 11, "frequency", 0.0f },
+        { "freeze short 1", { 0xF0, 0x7D, 0x24, 0x31, 0x13, 0x01, 0xF7 }, 11, "freeze", 1.0f },
+        // 11/12 of 0..11, which the int parameter holds as its nearest whole number
+        { "scale 1.0 of 11", informeParametroLargo (3, 1.0f), 11, "scale", 10.0f },
+        { "scale 1.0 of 3", informeParametroLargo (3, 1.0f), 3, "scale", 8.0f },
+        { "chord_space 0.75", informeParametroLargo (24, 0.75f), 11, "chord_space", 0.75f },
+        { "space row short is 0", informeParametroCorto (31, 0x40), 11, "reverb_space", 0.0f },
+        { "n = 32", informeParametroLargo (32, 0.1f), 11, nullptr, 0 },
+        { "NaN", nan, 11, nullptr, 0 },
+        { "chord only selects", informeParametroLargo (2, 1.0f), 11, nullptr, 0 },
+    };
+    for (const auto& c : casos)
+    {
+        QuelmoraProAudioProcessor p;
+        p.numEscalas = c.escalas;
+        auto esperado = valoresReales (p);
+        if (c.id != nullptr)
+            esperado[(size_t) numeroPorId (c.id)] = c.real;
+
+        EXPECT_EQ (bloque (p, entradaDe ({ c.informe })), comoEntrada ({ c.informe })) << c.nombre;
+        const auto valores = valoresReales (p);
+        for (int n = 0; n < kFilas; ++n)
+            EXPECT_NEAR (valores[(size_t) n], esperado[(size_t) n], 1e-6f) << c.nombre << ": " << filaPorNumero (n)->id;
+        EXPECT_TRUE (bloque (p).empty()) << c.nombre;
+    }
+}
+
+TEST_F (Reports, AnythingElseIsLeftAloneAndNotLogged)
+{
+    const auto mapaPropio = wire::payloadMapaCC (mapaActual()); // the plug-in's own 35-byte map
+    Bytes slotsMalCabecera = informeSlotsAcordes (slotsA);
+    slotsMalCabecera[3] = 0x1B;
+    Bytes otroFabricante = informeParametroLargo (5, 0.1f);
+    otroFabricante[1] = 0x7E;
+    Bytes mapaCorto = informeMapaCC (mapaDeFabricaMas (1));
+    mapaCorto.erase (mapaCorto.end() - 2);
+    Bytes informeLargo8 = informeParametroLargo (5, 0.1f);
+    informeLargo8.erase (informeLargo8.end() - 2);
+
+    const std::vector<Bytes> ajenos {
+        enSysEx (mapaPropio), slotsMalCabecera, otroFabricante, mapaCorto, informeLargo8,
+        { 0xF0, 0x7D, 0x24, 0x31, 0x05, 0x01, 0x02, 0xF7 }, { 0xF0, 0x7D, 0x17, 0x1D, 0x01, 0x01, 0xF7 },
+        { 0x90, 60, 100 },
+    };
+
+    testing::internal::CaptureStdout();
+    {
+        QuelmoraProAudioProcessor p;
+        Recibido r;
+        ReportReceiver receptor (p, r.callbacks());
+        const auto antes = valoresReales (p);
+
+        EXPECT_EQ (bloque (p, entradaDe (ajenos)), comoEntrada (ajenos));
+        receptor.entregarPendientes();
+        EXPECT_TRUE (r.entregas.empty());
+        EXPECT_EQ (valoresReales (p), antes);
+        EXPECT_EQ (mapaActual(), mapa.ccs);
+    }
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F (Reports, ChordReportOnlySelectsInTheOpenWindowsChordList)
+{
+    QuelmoraProAudioProcessor p;
+    p.numAcordes = 6;
+    const auto antes = valoresReales (p);
+    {
+        Recibido r;
+        ReportReceiver receptor (p, r.callbacks());
+        for (float v : { 1.0f, 0.5f, 0.0f })
+        {
+            const auto informe = informeParametroLargo (2, v);
+            EXPECT_EQ (bloque (p, entradaDe ({ informe })), comoEntrada ({ informe }));
+        }
+        receptor.entregarPendientes();
+        EXPECT_EQ (r.entregas, (std::vector<std::string> { "acorde 5", "acorde 3", "acorde 0" }));
+    }
+
+    // With no window open the selection goes nowhere, and is not kept for the next one.
+    bloque (p, entradaDe ({ informeParametroLargo (2, 1.0f) }));
+    Recibido r;
+    ReportReceiver receptor (p, r.callbacks());
+    receptor.entregarPendientes();
+    EXPECT_TRUE (r.entregas.empty());
+    EXPECT_EQ (valoresReales (p), antes);
+    EXPECT_TRUE (bloque (p).empty());
+}
+
+TEST_F (Reports, MapReportRewritesTheSharedMapLogsItAndTellsTheWindow)
+{
+    auto nuevo = mapaDeFabricaMas (20);
+    nuevo[19] = 0x7F; // freeze
+    const auto informe = informeMapaCC (nuevo);
+
+    testing::internal::CaptureStdout();
+    {
+        QuelmoraProAudioProcessor p, otro;
+        Recibido r;
+        ReportReceiver receptor (p, r.callbacks());
+
+        EXPECT_EQ (bloque (p, entradaDe ({ informe })), comoEntrada ({ informe }));
+        receptor.entregarPendientes();
+        EXPECT_EQ (r.entregas, (std::vector<std::string> { "mapa" }));
+        EXPECT_EQ (parametros[19].cc.load(), 127);
+        EXPECT_EQ (parametros[0].cc.load(), 21);
+        EXPECT_EQ (parametros_space[10].cc.load(), 110);
+        EXPECT_TRUE (bloque (p).empty());
+
+        // Every instance in the process now sends on the new numbers.
+        otro.parameterChanged ("density", 0.5f);
+        otro.parameterChanged ("freeze", 1.0f);
+        otro.parameterChanged ("reverb_space", 1.0f);
+        EXPECT_EQ (bloque (otro), (std::vector<Evento> { cc (26, 64), cc (127, 127), cc (110, 127) }));
+    }
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), volcado ("Mensaje SysEx CC: ", informe) + lineaMapaCargado);
+}
+
+TEST_F (Reports, ABurstOfReportsInOneBlockIsLoggedWholeAndInOrder)
+{
+    std::vector<Bytes> rafaga;
+    std::string esperado;
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto slots = slotsA;
+        slots[0] = (std::uint8_t) (i % 128);
+        if (i % 3 == 0)
+        {
+            rafaga.push_back (informeSlotsEscalas (slots));
+            esperado += volcado ("Mensaje SysEx Escalas: ", rafaga.back());
+        }
+        else if (i % 3 == 1)
+        {
+            rafaga.push_back (informeSlotsAcordes (slots));
+            esperado += volcado ("Mensaje SysEx Acordes: ", rafaga.back());
+        }
+        else
+        {
+            rafaga.push_back (informeMapaCC (mapaDeFabricaMas (i % 7)));
+            esperado += volcado ("Mensaje SysEx CC: ", rafaga.back()) + lineaMapaCargado;
+        }
+    }
+
+    testing::internal::CaptureStdout();
+    {
+        QuelmoraProAudioProcessor p;
+        bloque (p, entradaDe (rafaga));
+    }
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), esperado);
+}
+
+//==============================================================================
+TEST_F (Reports, HandOffsReachTheOpenWindowInDecodeOrderWithCopiesOfTheirData)
+{
+    QuelmoraProAudioProcessor p;
+    Recibido r;
+    ReportReceiver receptor (p, r.callbacks());
+
+    juce::MidiBuffer entrada = entradaDe ({ informeSlotsEscalas (slotsA), informeParametroLargo (2, 1.0f) });
+    const auto mapaMsg = informeMapaCC (mapaDeFabricaMas (0));
+    const auto acordesMsg = informeSlotsAcordes (slotsB);
+    entrada.addEvent (juce::MidiMessage (mapaMsg.data(), (int) mapaMsg.size()), 10);
+    entrada.addEvent (juce::MidiMessage (acordesMsg.data(), (int) acordesMsg.size()), 20);
+    bloque (p, entrada); // the host's buffer is gone once the block returns
+    bloque (p, entradaDe ({ informeSlotsAcordes (slotsA) }));
+
+    receptor.entregarPendientes();
+    EXPECT_EQ (r.entregas, (std::vector<std::string> {
+        "escalas 3 1 4 1 5 9 2 6 99 99 99", "acorde 10", "mapa",
+        "acordes 29 0 99 99 99 99 99 99 99 99 99", "acordes 3 1 4 1 5 9 2 6 99 99 99" }));
+}
+
+TEST_F (Reports, TheWindowsTimerDeliversOnTheMessageThread)
+{
+    QuelmoraProAudioProcessor p;
+    Recibido r;
+    ReportReceiver receptor (p, r.callbacks());
+    bloque (p, entradaDe ({ informeSlotsEscalas (slotsB), informeSlotsAcordes (slotsA) }));
+
+    for (int i = 0; i < 200 && r.entregas.size() < 2; ++i)
+        bombearMensajes (10);
+    EXPECT_EQ (r.entregas, (std::vector<std::string> {
+        "escalas 29 0 99 99 99 99 99 99 99 99 99", "acordes 3 1 4 1 5 9 2 6 99 99 99" }));
+}
+
+TEST_F (Reports, AnEditorCountsAsOpenFromItsConstructionToItsDestruction)
+{
+    QuelmoraProAudioProcessor p;
+    EXPECT_EQ (p.editorAbierto(), 0);
+    int primera = 0;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<QuelmoraProAudioProcessorEditor*> (editor.get()), nullptr);
+        primera = p.editorAbierto();
+        EXPECT_NE (primera, 0);
+        bloque (p, entradaDe ({ informeSlotsEscalas (slotsA) }));
+    }
+    EXPECT_EQ (p.editorAbierto(), 0);
+
+    // What the first window left behind does not reach the next one.
+    Recibido r;
+    ReportReceiver receptor (p, r.callbacks());
+    EXPECT_NE (p.editorAbierto(), primera);
+    receptor.entregarPendientes();
+    EXPECT_TRUE (r.entregas.empty());
+}
+
+TEST_F (Reports, InstrumentAnswersASyncRequestEndToEnd)
+{
+    InstrumentSimulator sim;
+    sim.mapa = mapaDeFabricaMas (30);
+    sim.acordes = slotsA;
+    sim.escalas = slotsB;
+    sim.valores[0] = 0.25f;  // frequency
+    sim.valores[2] = 1.0f;   // chord: selects the last listed entry
+    sim.valores[5] = 2.0f;   // density: limited to 1
+    sim.valores[19] = 1.0f;  // freeze
+    sim.valores[24] = 0.75f; // chord_space
+
+    QuelmoraProAudioProcessor p;
+    Recibido r;
+    ReportReceiver receptor (p, r.callbacks());
+
+    p.syncParamsRecibir();
+    std::vector<Mensaje> peticiones;
+    for (const auto& e : bloque (p))
+        peticiones.push_back (e.bytes);
+    const auto respuestas = sim.recibirTodos (peticiones);
+    ASSERT_EQ (respuestas.size(), 3u + 32u);
+
+    EXPECT_EQ (bloque (p, entradaDe (respuestas)), comoEntrada (respuestas)); // nothing echoed
+    EXPECT_TRUE (bloque (p).empty());
+
+    for (int n = 0; n < kFilas; ++n)
+        EXPECT_EQ (filaPorNumero (n)->cc.load(), sim.mapa[(size_t) n]);
+    const auto v = valoresReales (p);
+    EXPECT_FLOAT_EQ (v[0], 0.25f);
+    EXPECT_FLOAT_EQ (v[2], 0.0f);
+    EXPECT_FLOAT_EQ (v[5], 1.0f);
+    EXPECT_FLOAT_EQ (v[19], 1.0f);
+    EXPECT_FLOAT_EQ (v[24], 0.75f);
+    EXPECT_FLOAT_EQ (v[10], 0.5f);
+
+    receptor.entregarPendientes();
+    EXPECT_EQ (r.entregas, (std::vector<std::string> {
+        "mapa", "escalas 29 0 99 99 99 99 99 99 99 99 99", "acordes 3 1 4 1 5 9 2 6 99 99 99", "acorde 10" }));
+}
+
+//==============================================================================
+// A report's own change is not sent back, while host automation on another
+// thread still sends every change it makes.
+TEST (ReportConcurrency, NoEchoWhileAutomationMovesOtherParameters)
+{
+    GuardaMapaCC mapa;
+    QuelmoraProAudioProcessor p;
+
+    constexpr int cambios = 4000;
+    std::atomic<bool> automatizacionTerminada { false };
+    std::atomic<int> bloquesHechos { 0 };
+    int enviadosCutoff = 0;
+    std::vector<int> density;
+    auto recoger = [&] (const std::vector<Evento>& salida) {
+        for (const auto& e : salida)
+        {
+            if (e.bytes.size() != 3)
+                continue;
+            if (e.bytes[1] == 18)
+                ++enviadosCutoff;
+            if (e.bytes[1] == 6)
+                density.push_back (e.bytes[2]);
+        }
+    };
+
+    std::thread audio ([&] {
+        const auto a = informeParametroLargo (17, 0.25f);
+        const auto b = informeParametroLargo (17, 0.75f);
+        for (int i = 0; ! automatizacionTerminada.load(); ++i)
+        {
+            recoger (bloque (p, entradaDe ({ i % 2 == 0 ? a : b })));
+            ++bloquesHechos;
+        }
+        recoger (bloque (p));
+    });
+
+    // Host automation of "density", kept in step with the blocks so that
+    // every block sees both a report and some automation.
+    auto* parametro = p.apvts.getParameter ("density");
+    for (int i = 0; i < cambios; ++i)
+    {
+        parametro->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
+        while (bloquesHechos.load() < i / 4)
+            std::this_thread::yield();
+    }
+    automatizacionTerminada = true;
+    audio.join();
+
+    EXPECT_EQ (enviadosCutoff, 0);
+    ASSERT_EQ (density.size(), (size_t) cambios);
+    for (int i = 0; i < cambios; ++i)
+        ASSERT_EQ (density[(size_t) i], i % 2 == 0 ? 127 : 0) << i;
+}
+
+//==============================================================================
+// Windows closed, or the processor destroyed, with hand-offs and log lines
+// still pending (run under AddressSanitizer too).
+TEST (HandOffLifetime, EditorClosedWithHandOffsPending)
+{
+    GuardaMapaCC mapa;
+    testing::internal::CaptureStdout();
+    {
+        QuelmoraProAudioProcessor p;
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+            bloque (p, entradaDe ({ informeSlotsEscalas (slotsA), informeParametroLargo (2, 1.0f),
+                                    informeMapaCC (mapaDeFabricaMas (0)), informeSlotsAcordes (slotsB) }));
+        }
+        bombearMensajes (100);
+
+        Recibido r;
+        ReportReceiver receptor (p, r.callbacks());
+        bombearMensajes (100);
+        EXPECT_TRUE (r.entregas.empty());
+
+        bloque (p, entradaDe ({ informeSlotsAcordes (slotsB) }));
+        receptor.entregarPendientes();
+        EXPECT_EQ (r.entregas, (std::vector<std::string> { "acordes 29 0 99 99 99 99 99 99 99 99 99" }));
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST (HandOffLifetime, ProcessorDestroyedWithHandOffsAndLinesPending)
+{
+    GuardaMapaCC mapa;
+    std::vector<Bytes> informes;
+    for (int i = 0; i < 50; ++i)
+        informes.push_back (i % 2 ? informeSlotsAcordes (slotsA) : informeMapaCC (mapaDeFabricaMas (0)));
+
+    testing::internal::CaptureStdout();
+    {
+        auto p = std::make_unique<QuelmoraProAudioProcessor>();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        bloque (*p, entradaDe (informes));
+        editor.reset();
+        bloque (*p, entradaDe (informes));
+        p.reset();
+        bombearMensajes (50);
+    }
+    const auto salida = testing::internal::GetCapturedStdout();
+    // 100 reports: 50 slot lines, 50 map lines with their success lines.
+    EXPECT_EQ (std::count (salida.begin(), salida.end(), '\n'), 150);
+}
+
+TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
+{
+    GuardaMapaCC mapa;
+    testing::internal::CaptureStdout();
+    {
+        QuelmoraProAudioProcessor p;
+        std::atomic<bool> terminado { false };
+        std::thread audio ([&] {
+            std::uint8_t k = 0;
+            while (! terminado.load())
+            {
+                k = (std::uint8_t) ((k + 1) % 100);
+                std::array<std::uint8_t, 11> s;
+                s.fill (k);
+                bloque (p, entradaDe ({ informeSlotsEscalas (s), informeParametroLargo (2, 0.5f),
+                                        informeSlotsAcordes (s), informeMapaCC (mapaDeFabricaMas (0)) }));
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+
+        int recibidas = 0;
+        for (int i = 0; i < 60; ++i)
+        {
+            if (i % 3 == 0)
+            {
+                std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+                bombearMensajes (5);
+                continue;
+            }
+            Recibido r;
+            {
+                ReportReceiver receptor (p, r.callbacks());
+                for (int j = 0; j < 3; ++j)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                    receptor.entregarPendientes();
+                }
+            }
+            for (const auto& e : r.entregas)
+            {
+                // Slot data arrives whole: all eleven bytes from one report.
+                if (e.rfind ("escalas", 0) == 0 || e.rfind ("acordes", 0) == 0)
+                {
+                    const auto primero = e.substr (8, e.find (' ', 8) - 8);
+                    std::string todos = e.substr (0, 7);
+                    for (int b = 0; b < 11; ++b)
+                        todos += " " + primero;
+                    ASSERT_EQ (e, todos);
+                }
+                else
+                    ASSERT_TRUE (e == "mapa" || e == "acorde 5") << e;
+            }
+            recibidas += (int) r.entregas.size();
+        }
+        terminado = true;
+        audio.join();
+        EXPECT_GT (recibidas, 0);
+    }
+    testing::internal::GetCapturedStdout();
+}
