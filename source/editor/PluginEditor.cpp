@@ -15,12 +15,13 @@ QuelmoraProAudioProcessorEditor::QuelmoraProAudioProcessorEditor (QuelmoraProAud
 QuelmoraProAudioProcessorEditor::~QuelmoraProAudioProcessorEditor() = default;
 
 void QuelmoraProAudioProcessorEditor::paint (juce::Graphics&) {}
-
 void QuelmoraProAudioProcessorEditor::resized() {}
-
-//==============================================================================
-// Reports from the instrument. The widgets they update are not built yet.
-void QuelmoraProAudioProcessorEditor::actualizarComboboxAcorde (const unsigned char*) {}
-void QuelmoraProAudioProcessorEditor::actualizarComboboxEscala (const unsigned char*) {}
+void QuelmoraProAudioProcessorEditor::dibujarFondo() {}
+void QuelmoraProAudioProcessorEditor::inicializarOctavas (juce::ComboBox&) {}
+void QuelmoraProAudioProcessorEditor::inicializarAcordes (juce::ComboBox&) {}
+void QuelmoraProAudioProcessorEditor::inicializarEscalas (juce::ComboBox&, juce::ComboBox&) {}
+void QuelmoraProAudioProcessorEditor::inicializarModelos (juce::ComboBox&, juce::ComboBox&) {}
+void QuelmoraProAudioProcessorEditor::alternarModoSpace() {}
+void QuelmoraProAudioProcessorEditor::actualizarEscala (juce::String, int) {}
 void QuelmoraProAudioProcessorEditor::seleccionarAcordeRecibido (int) {}
 void QuelmoraProAudioProcessorEditor::refrescarMapaRecibido() {}
