@@ -465,8 +465,7 @@ TEST_F (CargaOndasDialogo, OpensModallyAndCancelOrEscapeDeletesIt)
                     contenido->buttonClicked (b);
         }
 
-        bombearMensajes (50);
-        EXPECT_EQ (dialogo.getComponent(), nullptr);
+        EXPECT_TRUE (quelmora::test::bombearHasta ([&] { return dialogo.getComponent() == nullptr; }));
     }
 
     // Outside a dialog CANCEL has nothing to close.

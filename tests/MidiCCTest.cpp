@@ -176,6 +176,12 @@ TEST_F (MidiCCPanel, ANumberWithoutAnItemShowsEmptyAndBecomesMinusOneOnceDeliver
     EXPECT_EQ (cs[12]->getText(), "TEXTURE NONE");
     EXPECT_EQ (cs[13]->getText(), "COLOR 126");
 
+    EXPECT_TRUE (quelmora::test::bombearHasta ([&] {
+        for (const auto& c : casos)
+            if (ccDe (c.numero) != c.despues)
+                return false;
+        return true;
+    }));
     bombearMensajes (30);
 
     for (const auto& c : casos)
@@ -276,6 +282,7 @@ TEST_F (MidiCCPanel, EachButtonCallsItsOwnCallback)
     {
         llamadas.clear();
         boton (*panel, texto)->triggerClick();
+        quelmora::test::bombearHasta ([&] { return ! llamadas.empty(); });
         bombearMensajes (20);
         EXPECT_EQ (llamadas, std::vector<std::string> { llamada }) << texto;
     }
@@ -386,8 +393,7 @@ TEST_F (MidiCCVentana, AReopenedWindowShowsWhatTheLastOneWrote)
     ponerCC (3, 127);
 
     alternarVentanaMidiCC (ventana, panelVentana, crear);
-    bombearMensajes (30);
-    EXPECT_EQ (ccDe (3), -1);
+    EXPECT_TRUE (quelmora::test::bombearHasta ([&] { return ccDe (3) == -1; }));
 
     combos (*panelVentana)[7]->setSelectedId (100, juce::sendNotificationSync);
     alternarVentanaMidiCC (ventana, panelVentana, crear); // closing sends and writes nothing
@@ -397,8 +403,7 @@ TEST_F (MidiCCVentana, AReopenedWindowShowsWhatTheLastOneWrote)
     const auto cs = combos (*panelVentana);
     EXPECT_TRUE (vacio (*cs[3]));
     EXPECT_EQ (cs[7]->getText(), "LIFE 99");
-    bombearMensajes (30);
-    EXPECT_EQ (ccDe (3), -1);
+    EXPECT_TRUE (quelmora::test::bombearHasta ([&] { return ccDe (3) == -1; }));
     EXPECT_EQ (ccDe (7), 99);
 }
 

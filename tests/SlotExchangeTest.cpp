@@ -109,7 +109,8 @@ TEST_F (SlotExchangeCombo, RefillListsTheReportedNamesAndStoresTheirCount)
 
     // The one notification comes later, from the message loop, and sees the final state.
     EXPECT_TRUE (vistos.empty());
-    bombearMensajes (50);
+    quelmora::test::bombearHasta ([&] { return ! vistos.empty(); });
+    bombearMensajes (20);
     EXPECT_EQ (vistos, std::vector<int> { 1 });
 }
 
@@ -167,7 +168,8 @@ TEST_F (SlotExchangeCombo, ChangeRuleRemembersEntriesAndReturnsFromTheLast)
     EXPECT_EQ (ultimoId, 3);
     EXPECT_EQ (combo.getSelectedId(), 3); // on show again at once
     EXPECT_EQ (combo.getText(), "FIFTHS");
-    bombearMensajes (50);
+    quelmora::test::bombearHasta ([&] { return ! vistos.empty(); });
+    bombearMensajes (20);
     EXPECT_EQ (vistos, std::vector<int> { 3 }); // its notification follows
 
     // A last id of 0 (no entry was shown) leaves the box without an entry.
@@ -244,8 +246,7 @@ TEST_F (SlotExchangeLaunch, UpdateConfirmsWhileOpenThenTheWindowGoes)
     EXPECT_TRUE (modalAlConfirmar);
     EXPECT_FALSE (ventana != nullptr && ventana->isCurrentlyModal());
 
-    bombearMensajes (100);
-    EXPECT_EQ (ventana.getComponent(), nullptr);
+    EXPECT_TRUE (quelmora::test::bombearHasta ([&] { return ventana.getComponent() == nullptr; }));
     EXPECT_EQ (contenido.getComponent(), nullptr);
 }
 
@@ -253,8 +254,7 @@ TEST_F (SlotExchangeLaunch, CancelAndOwnerDeletionCloseWithoutConfirming)
 {
     lanzar (ladoAcordes, lista ({ "FIFTHS" }));
     contenido->cancelButton.onClick();
-    bombearMensajes (100);
-    EXPECT_EQ (ventana.getComponent(), nullptr);
+    EXPECT_TRUE (quelmora::test::bombearHasta ([&] { return ventana.getComponent() == nullptr; }));
 
     // An owner that goes first deletes the window at once, content and all.
     lanzar (ladoAcordes, lista ({ "FIFTHS" }));

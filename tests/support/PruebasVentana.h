@@ -28,6 +28,22 @@ namespace quelmora::test
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
+    // Delivers posted messages until `hecho` holds or `msMaximo` pass, so a
+    // slow, loaded machine does not fail a test that waits for the loop.
+    template <typename Condicion>
+    inline bool bombearHasta (Condicion hecho, int msMaximo = 5000)
+    {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds (msMaximo);
+        while (! hecho())
+        {
+            if (std::chrono::steady_clock::now() >= fin)
+                return false;
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    }
+
     // Writes a rendered image as a PNG into QUELMORA_PNG_DIR, or into the
     // temporary HOME when that is not set.
     inline void guardarPng (const juce::Image& img, const juce::String& nombre)
@@ -67,6 +83,15 @@ namespace quelmora::test
         const auto internar = reinterpret_cast<Internar> (::dlsym (x11, "XInternAtom"));
         if (iniciarHilos == nullptr || abrir == nullptr || internar == nullptr)
             return false;
+
+        // A host installs its own X error handler; the plug-in's JUCE leaves
+        // that to it. Without one, Xlib's default ends the process on the
+        // first harmless error, such as a BadWindow when another test
+        // process's window vanishes while JUCE walks the window tree.
+        using Manejador = int (*) (void*, void*);
+        using Instalar = Manejador (*) (Manejador);
+        if (const auto instalar = reinterpret_cast<Instalar> (::dlsym (x11, "XSetErrorHandler")))
+            instalar ([] (void*, void*) { return 0; });
 
         iniciarHilos(); // Xlib wants it before any other call; JUCE calls it again, harmlessly
         void* display = abrir (nullptr);
