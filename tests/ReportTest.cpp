@@ -524,8 +524,8 @@ TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
                         todos += " " + primero;
                     ASSERT_EQ (e, todos);
                 }
-                else
-                    ASSERT_TRUE (e == "mapa" || e == "acorde 5") << e;
+                else // the chord entry depends on the slot counts the windows in between stored
+                    ASSERT_TRUE (e == "mapa" || e.rfind ("acorde ", 0) == 0) << e;
             }
             recibidas += (int) r.entregas.size();
         }

@@ -4,9 +4,92 @@
 
 #include "../device/PluginProcessor.h"
 
-void QuelmoraProAudioProcessorEditor::cambioComboAcordes() {}
-void QuelmoraProAudioProcessorEditor::cambioComboEscalas() {}
-void QuelmoraProAudioProcessorEditor::abrirEditorSlots (const LadoSlots&, juce::ComboBox&) {}
-void QuelmoraProAudioProcessorEditor::actualizarComboboxAcorde (const unsigned char*) {}
-void QuelmoraProAudioProcessorEditor::actualizarComboboxEscala (const unsigned char*) {}
-void QuelmoraProAudioProcessorEditor::syncParamEnviarCallback() {}
+namespace
+{
+    constexpr size_t filaAcordes = 2;
+    constexpr size_t filaEscalas = 3;
+    constexpr size_t filaRaiz = 4;
+
+    juce::Component* widgetEn (const std::vector<std::unique_ptr<juce::Component>>& componentes, size_t i)
+    {
+        return i < componentes.size() ? componentes[i].get() : nullptr;
+    }
+
+    juce::ComboBox* comboEn (const std::vector<std::unique_ptr<juce::Component>>& componentes, size_t i)
+    {
+        return dynamic_cast<juce::ComboBox*> (widgetEn (componentes, i));
+    }
+}
+
+void QuelmoraProAudioProcessorEditor::cambioComboAcordes()
+{
+    if (auto* combo = comboEn (componentes, filaAcordes))
+        if (cambioComboSlots (*combo, ultimoAcordeId))
+            abrirEditorSlots (ladoAcordes, *combo);
+}
+
+void QuelmoraProAudioProcessorEditor::cambioComboEscalas()
+{
+    auto* combo = comboEn (componentes, filaEscalas);
+    if (combo == nullptr)
+        return;
+
+    if (cambioComboSlots (*combo, ultimaEscalaId))
+        abrirEditorSlots (ladoEscalas, *combo);
+
+    // Also after opening the editor: the box shows the reselected scale by now.
+    const auto* raiz = comboEn (componentes, filaRaiz);
+    actualizarEscala (combo->getText(), raiz != nullptr ? raiz->getSelectedId() - 1 : -1);
+}
+
+void QuelmoraProAudioProcessorEditor::abrirEditorSlots (const LadoSlots& lado, juce::ComboBox& combo)
+{
+    // One slot editor at a time: a second request (a host or instrument change
+    // landing on the last entry while one is open) leaves the open one, and
+    // the user's unconfirmed work in it, alone.
+    if (auto* abierto = dialogoSlots.getComponent())
+    {
+        abierto->toFront (true);
+        return;
+    }
+
+    const bool acordes = (&lado == &ladoAcordes);
+    juce::Component::SafePointer<QuelmoraProAudioProcessorEditor> editor (this);
+
+    dialogoSlots = lanzarEditorSlots (lado, textosDelCombo (combo), lookAndFeel,
+        [editor, acordes] (const juce::OwnedArray<ChordLabel>& tiles)
+        {
+            // The window closes its dialog when it goes; this is a second guard.
+            if (editor == nullptr)
+                return;
+
+            auto* box = comboEn (editor->componentes, acordes ? filaAcordes : filaEscalas);
+            if (box == nullptr)
+                return;
+
+            auto& p = editor->procesador;
+            auto slots = acordes ? confirmarSlots (*box, ladoAcordes, tiles, editor->ultimoAcordeId, p.numAcordes)
+                                 : confirmarSlots (*box, ladoEscalas, tiles, editor->ultimaEscalaId, p.numEscalas);
+            if (acordes)
+                p.enviarAcordes (slots.data());
+            else
+                p.enviarEscalas (slots.data());
+        });
+}
+
+void QuelmoraProAudioProcessorEditor::actualizarComboboxAcorde (const unsigned char* slots)
+{
+    if (auto* combo = comboEn (componentes, filaAcordes))
+        recargarComboSlots (*combo, ladoAcordes, slots, ultimoAcordeId, procesador.numAcordes);
+}
+
+void QuelmoraProAudioProcessorEditor::actualizarComboboxEscala (const unsigned char* slots)
+{
+    if (auto* combo = comboEn (componentes, filaEscalas))
+        recargarComboSlots (*combo, ladoEscalas, slots, ultimaEscalaId, procesador.numEscalas);
+}
+
+void QuelmoraProAudioProcessorEditor::syncParamEnviarCallback()
+{
+    sincronizarParametrosHacia (procesador, widgetEn (componentes, filaEscalas), widgetEn (componentes, filaAcordes));
+}
