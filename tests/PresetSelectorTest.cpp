@@ -370,6 +370,14 @@ TEST_F (PresetSelectorTest, RescanKeepsTheCurrentEntryByName)
     EXPECT_EQ (barra.indiceActual, 0);
     EXPECT_EQ (ultimaCarga(), 1.0f);
 
+    // A name the list does not show keeps the current entry, not the first.
+    barra.seleccionarYCargar (1);   // "b"
+    cargas.clear();
+    barra.findAvailablePresets ("not listed");
+    EXPECT_EQ (barra.indiceActual, 1);
+    EXPECT_EQ (barra.nombreActual, "b");
+    EXPECT_EQ (ultimaCarga(), 2.0f);
+
     // The template stays current across a rescan that adds entries before it.
     barra.seleccionarYCargar (3);
     cargas.clear();

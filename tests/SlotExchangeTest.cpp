@@ -219,12 +219,11 @@ TEST_F (SlotExchangeLaunch, OpensAModalWindowDrawnWithTheEditorsLook)
     EXPECT_TRUE (ventana->isUsingNativeTitleBar());
     EXPECT_FALSE (ventana->isResizable());
     EXPECT_EQ (&contenido->getLookAndFeel(), &lf);
-    // The window is sized for the framework's own title bar before it switches
-    // to the native one, so the content ends up filling a slightly larger
-    // window; the layout follows whatever size it gets.
+    // The dialog keeps its own size once the native title bar is on.
     EXPECT_EQ (contenido->getBounds(), ventana->getLocalBounds());
-    EXPECT_EQ (contenido->updateButton.getBounds(),
-               juce::Rectangle<int> (contenido->getWidth() - 170, contenido->getHeight() - 80, 130, 40));
+    EXPECT_EQ (contenido->getWidth(), 950);
+    EXPECT_EQ (contenido->getHeight(), 585);
+    EXPECT_EQ (contenido->updateButton.getBounds(), juce::Rectangle<int> (780, 505, 130, 40));
     EXPECT_EQ (contenido->titleLabel.getText(), "All Scales");
     EXPECT_EQ (textosDeTiles (contenido->selected), escalasPorDefecto);
 

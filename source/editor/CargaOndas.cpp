@@ -1,5 +1,7 @@
 #include "CargaOndas.h"
 
+#include "Dialogos.h"
+
 #include "Constantes.h"
 #include "../device/PluginProcessor.h"
 
@@ -227,12 +229,5 @@ juce::DialogWindow* abrirDialogoOndas (std::function<void (float*, int)> alSubir
     opciones.escapeKeyTriggersCloseButton = true;
     opciones.useNativeTitleBar = true;
     opciones.resizable = false;
-    auto* dialogo = opciones.launchAsync();
-
-    // The launcher fits the window around the loader with the framework's own
-    // title bar and border, then switches to the native title bar, which hands
-    // that room to the loader; give it back its own size, centred again.
-    dialogo->setContentComponentSize (ancho, alto);
-    dialogo->centreWithSize (dialogo->getWidth(), dialogo->getHeight());
-    return dialogo;
+    return lanzarDialogoDeTamanoFijo (opciones, ancho, alto);
 }

@@ -51,20 +51,25 @@ PresetSelector::PresetSelector()
 PresetSelector::~PresetSelector() = default;
 
 //==============================================================================
+juce::String PresetSelector::nombreEntradaActual() const
+{
+    return juce::isPositiveAndBelow (indiceActual, nombresPresets.size()) ? nombresPresets[indiceActual]
+                                                                          : juce::String();
+}
+
 void PresetSelector::findAvailablePresets()
 {
-    const juce::String recordado = juce::isPositiveAndBelow (indiceActual, nombresPresets.size())
-                                       ? nombresPresets[indiceActual]
-                                       : juce::String();
-    escanear (recordado);
+    escanear (nombreEntradaActual(), {});
 }
 
 void PresetSelector::findAvailablePresets (const juce::String& nombre)
 {
-    escanear (nombre);
+    // A name the list cannot show (past the first 128) keeps the entry that
+    // was current, rather than jumping to the first one.
+    escanear (nombre, nombreEntradaActual());
 }
 
-void PresetSelector::escanear (const juce::String& nombreACargar)
+void PresetSelector::escanear (const juce::String& nombreACargar, const juce::String& alternativa)
 {
     const auto carpeta = carpetaPresets();
     if (! carpeta.isDirectory())
@@ -96,8 +101,10 @@ void PresetSelector::escanear (const juce::String& nombreACargar)
 
     nombresPresets.add (nombrePlantilla);
 
-    const int indice = nombreACargar.isEmpty() ? 0 : juce::jmax (0, nombresPresets.indexOf (nombreACargar));
-    seleccionarYCargar (indice);
+    int indice = nombreACargar.isEmpty() ? -1 : nombresPresets.indexOf (nombreACargar);
+    if (indice < 0 && alternativa.isNotEmpty())
+        indice = nombresPresets.indexOf (alternativa);
+    seleccionarYCargar (juce::jmax (0, indice));
 }
 
 bool PresetSelector::isValidPresetFile (const juce::File& archivo)

@@ -47,8 +47,8 @@ public:
     // loads it.
     void findAvailablePresets();
 
-    // The same rescan, making the entry named `nombre` current instead (entry 0
-    // when it is not listed).
+    // The same rescan, making the entry named `nombre` current instead (the
+    // entry that was current when it is not listed, else entry 0).
     void findAvailablePresets (const juce::String& nombre);
 
     static bool isValidPresetFile (const juce::File&);
@@ -68,7 +68,9 @@ private:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    void escanear (const juce::String& nombreACargar);
+    // Rescans, then loads `nombreACargar`, else `alternativa`, else entry 0.
+    void escanear (const juce::String& nombreACargar, const juce::String& alternativa);
+    juce::String nombreEntradaActual() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSelector)
 };

@@ -1,5 +1,7 @@
 #include "SlotExchange.h"
 
+#include "Dialogos.h"
+
 #include "device/WireProtocol.h"
 
 #include <memory>
@@ -91,6 +93,8 @@ juce::DialogWindow* lanzarEditorSlots (const LadoSlots& lado, const juce::String
     auto contenido = std::make_unique<ChordEditorComponent> (lado.disponibles, lado.porDefecto, actuales,
                                                              lado.tituloLista, std::move (alConfirmar));
     contenido->setLookAndFeel (&lookAndFeel);
+    const auto ancho = contenido->getWidth();
+    const auto alto = contenido->getHeight();
 
     juce::DialogWindow::LaunchOptions opciones;
     opciones.content.setOwned (contenido.release());
@@ -99,5 +103,5 @@ juce::DialogWindow* lanzarEditorSlots (const LadoSlots& lado, const juce::String
     opciones.useNativeTitleBar = true;
     opciones.resizable = false;
     opciones.componentToCentreAround = nullptr;
-    return opciones.launchAsync();
+    return lanzarDialogoDeTamanoFijo (opciones, ancho, alto);
 }
