@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace juce::detail
 {
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -534,4 +536,29 @@ TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
         EXPECT_GT (recibidas, 0);
     }
     testing::internal::GetCapturedStdout();
+}
+
+// A host whose standard output is a pipe nobody reads any more: the
+// diagnostic lines fail quietly instead of raising SIGPIPE in the host.
+TEST (ReportDiagnostics, AClosedStandardOutputDoesNotEndTheHost)
+{
+    GuardaMapaCC mapa;
+    std::fflush (stdout);
+    const int salvado = ::dup (1);
+    int tubo[2];
+    ASSERT_EQ (::pipe (tubo), 0);
+    ::close (tubo[0]);
+    ::dup2 (tubo[1], 1);
+    ::close (tubo[1]);
+
+    {
+        QuelmoraProAudioProcessor p;
+        std::vector<Bytes> informes (20, informeMapaCC (mapaDeFabricaMas (0)));
+        bloque (p, entradaDe (informes));
+    } // the writer flushes what is pending as the processor goes
+
+    ::dup2 (salvado, 1);
+    ::close (salvado);
+    std::clearerr (stdout);
+    SUCCEED(); // still running
 }

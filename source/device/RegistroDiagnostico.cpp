@@ -3,9 +3,12 @@
 #include "WireProtocol.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <pthread.h>
 
 namespace
 {
@@ -20,8 +23,8 @@ RegistroDiagnostico::RegistroDiagnostico()
 
 RegistroDiagnostico::~RegistroDiagnostico()
 {
+    // The writer thread writes what is still pending before it ends.
     stopThread (-1);
-    escribirPendientes();
 }
 
 void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
@@ -37,11 +40,20 @@ void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::s
 
 void RegistroDiagnostico::run()
 {
+    // Standard output may be a pipe the host has closed. Only this thread
+    // writes, and with SIGPIPE blocked here such a write fails quietly
+    // instead of ending the host's process.
+    sigset_t senales;
+    sigemptyset (&senales);
+    sigaddset (&senales, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &senales, nullptr);
+
     while (! threadShouldExit())
     {
         escribirPendientes();
         wait (intervaloMs);
     }
+    escribirPendientes();
 }
 
 void RegistroDiagnostico::escribirPendientes()
