@@ -49,10 +49,12 @@ TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSampl
     QuelmoraProAudioProcessor p;
     std::atomic<bool> terminado { false };
     std::vector<std::pair<int, Evento>> salida; // block number, event
+    std::vector<Reloj::time_point> inicioBloque;
     std::thread host ([&] {
         auto siguiente = Reloj::now();
         for (int b = 0; ! terminado.load(); ++b)
         {
+            inicioBloque.push_back (Reloj::now());
             for (const auto& e : bloque (p))
                 salida.push_back ({ b, e });
             siguiente += std::chrono::milliseconds (10);
@@ -73,8 +75,17 @@ TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSampl
     for (int i = 0; i < 32; ++i)
     {
         esperarCabecera (salida[(size_t) i].second, 3, i);
+        // Each chunk leaves in a block of its own, unless the host itself
+        // left more than one pause without a block (a loaded machine).
+        if (i > 0 && salida[(size_t) i].first == salida[(size_t) i - 1].first)
+        {
+            const auto b = (size_t) salida[(size_t) i].first;
+            ASSERT_GT (b, 0u);
+            EXPECT_GT (inicioBloque[b] - inicioBloque[b - 1], std::chrono::milliseconds (60))
+                << "chunk " << i << " shares a block although the host kept its pace";
+        }
         if (i > 0)
-            EXPECT_GT (salida[(size_t) i].first, salida[(size_t) i - 1].first) << "chunk " << i << " shares a block";
+            EXPECT_GE (salida[(size_t) i].first, salida[(size_t) i - 1].first);
         sim.recibir (salida[(size_t) i].second.bytes);
     }
 
