@@ -2,6 +2,7 @@
 // sees: the factory, the classes, the buses, the parameters and the MIDI path.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include "support/PruebasVentana.h"
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -186,5 +187,52 @@ TEST (Bundle, AReportSetsTheParameterTheHostReadsAndPassesThroughWithNoEcho)
 
     // Nothing was queued in answer either.
     EXPECT_TRUE (salida ({}).empty());
+    plugin->releaseResources();
+}
+
+// The window opened the way a host opens it: through the bundle's plug-in
+// view, on a real (virtual) display, and closed again.
+TEST (Bundle, HostOpensAndClosesTheWindow)
+{
+    auto plugin = cargar();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int vez = 0; vez < 3; ++vez)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> ventana (plugin->createEditorIfNeeded());
+        ASSERT_NE (ventana, nullptr);
+        ventana->addToDesktop (0);
+        ventana->setVisible (true);
+        quelmora::test::bombearMensajes (200);
+        EXPECT_EQ (ventana->getWidth(), 960);
+        EXPECT_EQ (ventana->getHeight(), 570);
+        ventana.reset();
+        quelmora::test::bombearMensajes (50);
+    }
+
+    // The instance still works after its window is gone. (Every opening after
+    // the first close finds the settings file that close wrote and applies
+    // its last preset, so the instrument's messages wait at sample 0 too.)
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (0, 256);
+    juce::MidiBuffer midi;
+    const auto nota = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    midi.addEvent (nota, 3);
+    plugin->processBlock (audio, midi);
+    int notas = 0;
+    for (const auto md : midi)
+    {
+        if (md.getMessage().isNoteOn())
+        {
+            ++notas;
+            EXPECT_EQ (md.samplePosition, 3);
+        }
+        else
+        {
+            EXPECT_EQ (md.samplePosition, 0);
+        }
+    }
+    EXPECT_EQ (notas, 1);
     plugin->releaseResources();
 }
