@@ -4,6 +4,7 @@
 #include "editor/ReportReceiver.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ProcessorHarness.h"
+#include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@
 
 #include <unistd.h>
 
-namespace juce::detail
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace quelmora::test;
+using quelmora::herramientas::bombearMensajes;
 namespace wire = quelmora::wire;
 using wire::kFilas;
 
@@ -49,14 +46,6 @@ namespace
                      [this, slots] (const unsigned char* s) { entregas.push_back (slots ("acordes", s)); } };
         }
     };
-
-    void bombearMensajes (int ms)
-    {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-        while (std::chrono::steady_clock::now() < fin)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
 
     std::array<float, kFilas> valoresReales (QuelmoraProAudioProcessor& p)
     {

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "Constantes.h"
+#include "Svg.h"
 
 namespace
 {
@@ -13,10 +14,7 @@ Cohete::Cohete()
 {
     for (const char* svg : { BinaryData::cohete_1_svg, BinaryData::cohete_2_svg,
                              BinaryData::cohete_3_svg, BinaryData::cohete_4_svg })
-    {
-        auto xml = juce::XmlDocument::parse (juce::String (svg));
-        frames.push_back (xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr);
-    }
+        frames.push_back (dibujoSvg (svg));
 
     startTimer (225);
 }

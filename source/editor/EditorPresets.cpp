@@ -7,17 +7,6 @@
 
 namespace
 {
-    const ParametroDef* filaConId (ParametroDef* tabla, int filas, const juce::String& id, size_t& indice)
-    {
-        for (int i = 0; i < filas; ++i)
-            if (tabla[i].id == id)
-            {
-                indice = (size_t) i;
-                return &tabla[i];
-            }
-        return nullptr;
-    }
-
     // Within min..max; a NaN, which no comparison places, becomes min so that
     // it never reaches a widget or the control-change scaling.
     float limitado (float v, const ParametroDef& fila)
@@ -41,25 +30,22 @@ namespace
 
 bool verificarParametro (const juce::String& id, float& value)
 {
-    size_t i = 0;
-    if (const auto* fila = filaConId (parametros, numParametros, id, i))
+    const int n = numeroPorId (id);
+    const auto* fila = filaPorNumero (n);
+    if (fila == nullptr)
+        return false;
+
+    // Main rows are corrected by type first; space rows are only limited.
+    if (n < numParametros)
     {
         if (fila->tipo == tipoParametro::booleano)
             value = value >= 0.5f ? 1.0f : 0.0f;   // a NaN fails the test: 0
         else if (fila->tipo == tipoParametro::entero)
             value = std::round (value);           // halves away from zero
-
-        value = limitado (value, *fila);
-        return true;
     }
 
-    if (const auto* fila = filaConId (parametros_space, numParametrosSpace, id, i))
-    {
-        value = limitado (value, *fila);
-        return true;
-    }
-
-    return false;
+    value = limitado (value, *fila);
+    return true;
 }
 
 //==============================================================================
@@ -95,9 +81,11 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
         if (! verificarParametro (valor.id, v))
             continue;
 
-        size_t i = 0;
-        if (const auto* fila = filaConId (parametros, numParametros, valor.id, i))
+        const int n = numeroPorId (valor.id);
+        if (n < numParametros)
         {
+            const auto i = (size_t) n;
+            const auto* fila = &parametros[n];
             auto* widget = i < componentes.size() ? componentes[i].get() : nullptr;
 
             if (fila->control == tipoControl::toggle)
@@ -129,8 +117,9 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
 
             procesador.parameterChanged (valor.id, directo);
         }
-        else if (filaConId (parametros_space, numParametrosSpace, valor.id, i) != nullptr)
+        else
         {
+            const auto i = (size_t) (n - numParametros);
             if (i < slidersSpace.size() && slidersSpace[i] != nullptr)
                 slidersSpace[i]->setValue (v, juce::dontSendNotification);
             procesador.parameterChanged (valor.id, v);

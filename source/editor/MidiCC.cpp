@@ -1,12 +1,12 @@
 #include "MidiCC.h"
 
 #include "Constantes.h"
+#include "SlotExchange.h"
 #include "../device/PluginProcessor.h"
 
 namespace
 {
     constexpr int numItems = 127; // NONE (0) and 1..126: there is no item for 127
-    constexpr unsigned char slotVacio = 99;
 
     // The combo's label: the row's id in upper case, with blanks for the
     // underscores of the space rows.
@@ -186,16 +186,7 @@ void alternarVentanaMidiCC (std::unique_ptr<MidiCCWindow>& ventana, MidiCC*& pan
 
 std::array<unsigned char, 11> slotsDesdeCombo (const juce::ComboBox& combo, const juce::StringArray& disponibles)
 {
-    std::array<unsigned char, 11> slots;
-    slots.fill (slotVacio);
-
-    const int n = std::min ((int) slots.size(), combo.getNumItems());
-    for (int i = 0; i < n; ++i)
-    {
-        const int posicion = disponibles.indexOf (combo.getItemText (i));
-        slots[(size_t) i] = posicion >= 0 ? (unsigned char) posicion : slotVacio;
-    }
-    return slots;
+    return slotsDesdeNombres (textosDelCombo (combo), disponibles);
 }
 
 bool sincronizarParametrosHacia (QuelmoraProAudioProcessor& procesador,

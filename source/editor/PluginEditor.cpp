@@ -3,6 +3,7 @@
 #include "../device/PluginProcessor.h"
 #include "BinaryData.h"
 #include "Constantes.h"
+#include "Svg.h"
 
 #include <utility>
 
@@ -10,13 +11,6 @@ namespace
 {
     constexpr int anchoVentana = 960;
     constexpr int altoVentana = 570;
-
-    std::unique_ptr<juce::Drawable> dibujoSvg (const char* texto)
-    {
-        if (auto xml = juce::XmlDocument::parse (juce::String (texto)))
-            return juce::Drawable::createFromSVG (*xml);
-        return nullptr;
-    }
 
     // A widget's bounds from its row: centre, width and height, each half
     // taken in whole pixels before it is subtracted from the centre.

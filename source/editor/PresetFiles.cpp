@@ -1,6 +1,8 @@
 #include "PresetFiles.h"
 
 #include "Constantes.h"
+#include "SlotExchange.h"
+#include "device/WireProtocol.h"
 #include "device/parametros.h"
 
 #include <cmath>
@@ -8,9 +10,6 @@
 
 namespace
 {
-    constexpr int numSlots = 11;
-    constexpr uint8_t slotVacio = 99;
-
     // A number truncated toward zero, saturated to int instead of overflowing.
     int enteroTruncado (double d)
     {
@@ -100,14 +99,14 @@ bool esPresetValido (const juce::var& raiz)
 SlotsPreset slotsDeNombres (const juce::var& nombres, const juce::StringArray& disponibles)
 {
     SlotsPreset slots;
-    slots.fill (slotVacio);
+    slots.fill (quelmora::wire::kSlotVacio);
 
     if (auto* lista = nombres.getArray())
     {
         size_t llenos = 0;
         for (auto& n : *lista)
         {
-            if (llenos == (size_t) numSlots)
+            if (llenos == (size_t) quelmora::wire::kSlots)
                 break;
             if (! n.isString())
                 continue;
@@ -257,8 +256,7 @@ juce::StringArray textosDeLista (const juce::Component* widget, const juce::Stri
     juce::StringArray textos;
     if (auto* combo = dynamic_cast<const juce::ComboBox*> (widget))
     {
-        for (int i = 0; i < combo->getNumItems(); ++i)
-            textos.add (combo->getItemText (i));
+        textos = textosDelCombo (*combo);
         if (! textos.isEmpty() && textos[textos.size() - 1] == entradaExtra)
             textos.remove (textos.size() - 1);
     }
@@ -334,18 +332,7 @@ std::optional<DatosGuardados> leerArchivoDatos()
 
 void aplicarMapaCC (const std::vector<AsignacionCC>& mapa)
 {
-    auto asignar = [] (ParametroDef* tabla, int filas, const AsignacionCC& a) {
-        for (int i = 0; i < filas; ++i)
-            if (tabla[i].id == a.id)
-            {
-                tabla[i].cc.store (a.cc);
-                return;
-            }
-    };
-
     for (auto& a : mapa)
-    {
-        asignar (parametros, numParametros, a);
-        asignar (parametros_space, numParametrosSpace, a);
-    }
+        if (auto* fila = filaPorNumero (numeroPorId (a.id)))
+            fila->cc.store (a.cc);
 }

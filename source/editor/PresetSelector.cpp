@@ -1,18 +1,9 @@
 #include "PresetSelector.h"
 
 #include "BinaryData.h"
+#include "Svg.h"
 
 #include <algorithm>
-
-namespace
-{
-    std::unique_ptr<juce::Drawable> dibujoSvg (const char* datos, int tamano)
-    {
-        if (auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (datos, tamano)))
-            return juce::Drawable::createFromSVG (*xml);
-        return nullptr;
-    }
-}
 
 PresetSelector::PresetSelector()
     : presetPorDefecto (juce::String::fromUTF8 (BinaryData::preset_json, BinaryData::preset_jsonSize))
@@ -34,8 +25,8 @@ PresetSelector::PresetSelector()
     comboPresets.setJustificationType (juce::Justification::centred);
     comboPresets.getProperties().set ("invertido", 1);
 
-    const auto normal = dibujoSvg (BinaryData::save_svg, BinaryData::save_svgSize);
-    const auto encima = dibujoSvg (BinaryData::save_hover_svg, BinaryData::save_hover_svgSize);
+    const auto normal = dibujoSvg (BinaryData::save_svg);
+    const auto encima = dibujoSvg (BinaryData::save_hover_svg);
     botonGuardar.setImages (normal.get(), encima.get());
     botonGuardar.onClick = [this] {
         if (onGuardar)

@@ -31,6 +31,17 @@ namespace
         return instancia;
     }
 
+    // One 256-sample block through the hosted plug-in with `nota` arriving at
+    // sample `muestra`; the buffer as the plug-in leaves it.
+    juce::MidiBuffer bloqueConNota (juce::AudioPluginInstance& plugin, const juce::MidiMessage& nota, int muestra)
+    {
+        juce::AudioBuffer<float> audio (0, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (nota, muestra);
+        plugin.processBlock (audio, midi);
+        return midi;
+    }
+
     juce::String cid (const Steinberg::TUID id)
     {
         return juce::String::toHexString (id, 16, 0).toUpperCase();
@@ -138,11 +149,8 @@ TEST (Bundle, IncomingNoteLeavesUnchangedAtItsSamplePosition)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 256);
 
-    juce::AudioBuffer<float> audio (0, 256);
-    juce::MidiBuffer midi;
     const auto nota = juce::MidiMessage::noteOn (1, 64, (juce::uint8) 99);
-    midi.addEvent (nota, 17);
-    plugin->processBlock (audio, midi);
+    const auto midi = bloqueConNota (*plugin, nota, 17);
 
     int vistos = 0;
     for (const auto md : midi)
@@ -215,11 +223,7 @@ TEST (Bundle, HostOpensAndClosesTheWindow)
     // the first close finds the settings file that close wrote and applies
     // its last preset, so the instrument's messages wait at sample 0 too.)
     plugin->prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> audio (0, 256);
-    juce::MidiBuffer midi;
-    const auto nota = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-    midi.addEvent (nota, 3);
-    plugin->processBlock (audio, midi);
+    const auto midi = bloqueConNota (*plugin, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
     int notas = 0;
     for (const auto md : midi)
     {

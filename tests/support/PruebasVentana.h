@@ -3,6 +3,8 @@
 // Helpers for tests of windows and components: running the message loop for
 // a while, keeping rendered images, and opening desktop windows on a bare
 // Xvfb server.
+#include "../../tools/common/CasaTemporal.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
@@ -12,21 +14,9 @@
 
 #include <dlfcn.h>
 
-namespace juce::detail
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace quelmora::test
 {
-    // Delivers posted messages and async updates for about `ms` milliseconds.
-    inline void bombearMensajes (int ms)
-    {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-        while (std::chrono::steady_clock::now() < fin)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    using quelmora::herramientas::bombearMensajes;
 
     // Delivers posted messages until `hecho` holds or `msMaximo` pass, so a
     // slow, loaded machine does not fail a test that waits for the loop.
