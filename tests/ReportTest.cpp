@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -527,18 +528,63 @@ TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
     testing::internal::GetCapturedStdout();
 }
 
+// Standard output turned into a pipe for the length of a test; the read end
+// stays with the test (-1 once closed).
+struct SalidaEnTubo
+{
+    int lectura = -1;
+    int salvado = -1;
+
+    SalidaEnTubo()
+    {
+        std::fflush (stdout);
+        salvado = ::dup (1);
+        int tubo[2];
+        if (::pipe (tubo) != 0)
+            return;
+        ::dup2 (tubo[1], 1);
+        ::close (tubo[1]);
+        lectura = tubo[0];
+    }
+
+    // What the pipe holds now.
+    std::string leer() const
+    {
+        ::fcntl (lectura, F_SETFL, O_NONBLOCK);
+        std::string leido;
+        char trozo[4096];
+        for (ssize_t n; (n = ::read (lectura, trozo, sizeof (trozo))) > 0;)
+            leido.append (trozo, (size_t) n);
+        return leido;
+    }
+
+    void restaurar()
+    {
+        if (salvado < 0)
+            return;
+        ::dup2 (salvado, 1);
+        ::close (salvado);
+        salvado = -1;
+        std::clearerr (stdout);
+    }
+
+    ~SalidaEnTubo()
+    {
+        restaurar();
+        if (lectura >= 0)
+            ::close (lectura);
+    }
+};
+
 // A host whose standard output is a pipe nobody reads any more: the
 // diagnostic lines fail quietly instead of raising SIGPIPE in the host.
 TEST (ReportDiagnostics, AClosedStandardOutputDoesNotEndTheHost)
 {
     GuardaMapaCC mapa;
-    std::fflush (stdout);
-    const int salvado = ::dup (1);
-    int tubo[2];
-    ASSERT_EQ (::pipe (tubo), 0);
-    ::close (tubo[0]);
-    ::dup2 (tubo[1], 1);
-    ::close (tubo[1]);
+    SalidaEnTubo tubo;
+    ASSERT_GE (tubo.lectura, 0);
+    ::close (tubo.lectura);
+    tubo.lectura = -1;
 
     {
         QuelmoraProAudioProcessor p;
@@ -546,8 +592,48 @@ TEST (ReportDiagnostics, AClosedStandardOutputDoesNotEndTheHost)
         bloque (p, entradaDe (informes));
     } // the writer flushes what is pending as the processor goes
 
-    ::dup2 (salvado, 1);
-    ::close (salvado);
-    std::clearerr (stdout);
+    tubo.restaurar();
     SUCCEED(); // still running
+}
+
+// A host whose standard output is a pipe that is still open but that nobody
+// reads: the diagnostic lines wait or are dropped, and deleting an instance
+// returns at once. What did get out are whole lines, in order.
+TEST (ReportDiagnostics, AStalledStandardOutputDoesNotHoldUpDeletingAnInstance)
+{
+    GuardaMapaCC mapa;
+    SalidaEnTubo tubo;
+    ASSERT_GE (tubo.lectura, 0);
+
+    std::string esperado;
+    double segundos = 0;
+    {
+        auto p = std::make_unique<QuelmoraProAudioProcessor>();
+        // Far more than a pipe holds: 600 maps of two lines each, ~100 KB.
+        for (int b = 0; b < 6; ++b)
+        {
+            std::vector<Bytes> informes;
+            for (int i = 0; i < 100; ++i)
+            {
+                informes.push_back (informeMapaCC (mapaDeFabricaMas ((b * 100 + i) % 7)));
+                esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
+            }
+            bloque (*p, entradaDe (informes));
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the pipe
+
+        const auto t0 = std::chrono::steady_clock::now();
+        p.reset();
+        segundos = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    }
+    tubo.restaurar();
+
+    EXPECT_LT (segundos, 1.0);
+
+    // What the pipe holds: a prefix of the lines, ending on a line end.
+    const auto leido = tubo.leer();
+    ASSERT_FALSE (leido.empty());
+    EXPECT_LT (leido.size(), esperado.size());
+    EXPECT_EQ (leido.back(), '\n');
+    EXPECT_EQ (esperado.compare (0, leido.size(), leido), 0);
 }

@@ -3,28 +3,39 @@
 #include "WireProtocol.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include <pthread.h>
 
 namespace
 {
     constexpr int intervaloMs = 10;
+
+    // What a closing instance still gives an output that takes its time.
+    constexpr auto graciaFinal = std::chrono::milliseconds (100);
+    constexpr int esperaSinAvanceMs = 10;
+
+    int lineasEn (const char* d, std::size_t n)
+    {
+        return (int) std::count (d, d + n, '\n');
+    }
 }
 
 RegistroDiagnostico::RegistroDiagnostico()
     : juce::Thread ("Quelmora diagnostics")
 {
+    pendiente.reserve (maxPendiente);
     startThread (juce::Thread::Priority::background);
 }
 
 RegistroDiagnostico::~RegistroDiagnostico()
 {
-    // The writer thread writes what is still pending before it ends.
-    stopThread (-1);
+    // The writer never waits on the output for longer than its grace, so
+    // this returns within it; the timeout is only a last guard.
+    stopThread (2000);
 }
 
 void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
@@ -35,7 +46,7 @@ void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::s
     std::memcpy (r.bytes, payload, r.longitud);
 
     if (! cola.poner (r))
-        descartados.fetch_add (1);
+        lineasPerdidas.fetch_add (tipo == Tipo::mapaCC ? 2 : 1);
 }
 
 void RegistroDiagnostico::run()
@@ -50,18 +61,29 @@ void RegistroDiagnostico::run()
 
     while (! threadShouldExit())
     {
-        escribirPendientes();
+        tomarRegistros();
+        escribirPendiente();
         wait (intervaloMs);
     }
-    escribirPendientes();
+
+    // Last lines: as long as the output keeps taking them, within the grace.
+    tomarRegistros();
+    const auto limite = std::chrono::steady_clock::now() + graciaFinal;
+    for (;;)
+    {
+        escribirPendiente();
+        if (escritos >= pendiente.size() || std::chrono::steady_clock::now() >= limite
+            || ! salida.esperar (esperaSinAvanceMs))
+            break;
+    }
+    perder (escritos);
 }
 
-void RegistroDiagnostico::escribirPendientes()
+void RegistroDiagnostico::tomarRegistros()
 {
     namespace wire = quelmora::wire;
 
     Registro r;
-    bool escrito = false;
     while (cola.tomar (r))
     {
         std::string texto;
@@ -71,10 +93,58 @@ void RegistroDiagnostico::escribirPendientes()
             case Tipo::escalas: texto = wire::lineaLogEscalas (r.bytes, r.longitud); break;
             case Tipo::acordes: texto = wire::lineaLogAcordes (r.bytes, r.longitud); break;
         }
-        std::fwrite (texto.data(), 1, texto.size(), stdout);
-        escrito = true;
+
+        // Whole lines wait or are dropped, never parts of them; a full
+        // buffer first gives the output a chance to take what it holds.
+        if (pendiente.size() - escritos + texto.size() > maxPendiente)
+            escribirPendiente();
+        if (pendiente.size() - escritos + texto.size() > maxPendiente)
+            lineasPerdidas.fetch_add (lineasEn (texto.data(), texto.size()));
+        else
+        {
+            if (escritos > 0 && pendiente.size() + texto.size() > pendiente.capacity())
+            {
+                pendiente.erase (0, escritos);
+                escritos = 0;
+            }
+            pendiente += texto;
+        }
+    }
+}
+
+void RegistroDiagnostico::escribirPendiente()
+{
+    while (escritos < pendiente.size())
+    {
+        // Whole lines, no more than a pipe takes in one atomic write: a pipe
+        // that stops being read never ends on half a line.
+        auto cuantos = std::min (pendiente.size() - escritos, (std::size_t) PIPE_BUF);
+        if (escritos + cuantos < pendiente.size())
+        {
+            const auto fin = pendiente.rfind ('\n', escritos + cuantos - 1);
+            if (fin != std::string::npos && fin >= escritos)
+                cuantos = fin + 1 - escritos;
+        }
+
+        const auto n = salida.escribir (pendiente.data() + escritos, cuantos);
+        if (n == 0)
+            return;   // takes nothing now: the rest waits
+        if (n < 0)
+        {
+            perder (escritos);   // gone: nothing will take these
+            return;
+        }
+        escritos += (std::size_t) n;
     }
 
-    if (escrito)
-        std::fflush (stdout);
+    pendiente.clear();
+    escritos = 0;
+}
+
+void RegistroDiagnostico::perder (std::size_t desde)
+{
+    if (desde < pendiente.size())
+        lineasPerdidas.fetch_add (lineasEn (pendiente.data() + desde, pendiente.size() - desde));
+    pendiente.clear();
+    escritos = 0;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "ColaFija.h"
+#include "SalidaSinBloqueo.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The diagnostic lines of the report decoders. The audio thread only copies a
 // report's payload into a preallocated queue; a background thread of this
-// object formats the lines and writes them to standard output, in order.
+// object formats the lines and writes them to standard output, in order,
+// without ever waiting for it: while the output takes nothing (a pipe nobody
+// reads), lines wait in a bounded buffer, and past it new lines are dropped
+// and counted. Lines that leave always leave whole and in order.
 class RegistroDiagnostico : private juce::Thread
 {
 public:
@@ -21,14 +26,20 @@ public:
 
     RegistroDiagnostico();
 
-    // Writes out whatever is still pending before it goes.
+    // Writes out what is still pending if the output takes it within a short
+    // grace, drops the rest, and returns promptly whatever the output does.
     ~RegistroDiagnostico() override;
 
     // Audio thread: queues the lines for one report. Never allocates or waits;
-    // a report that finds the queue full is not logged (counted in perdidos).
+    // a report that finds the queue full is not logged (counted in perdidas).
     void anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept;
 
-    int perdidos() const noexcept { return descartados.load(); }
+    // Lines not written: the queue was full, the output stalled past the
+    // buffer, or it was gone.
+    int perdidas() const noexcept { return lineasPerdidas.load(); }
+
+    // Lines waiting while the output takes nothing.
+    static constexpr std::size_t maxPendiente = 64 * 1024;
 
 private:
     static constexpr std::size_t maxPayload = 34; // the longest report logged: the map
@@ -41,12 +52,19 @@ private:
     };
 
     void run() override;
-    void escribirPendientes();
+    void tomarRegistros();
+    void escribirPendiente();
+    void perder (std::size_t desde);
 
     // Far beyond what one block can carry at MIDI rates, and the writer
     // empties it every few milliseconds.
     ColaFija<Registro, 1024> cola;
-    std::atomic<int> descartados { 0 };
+    std::atomic<int> lineasPerdidas { 0 };
+
+    // Writer thread only.
+    SalidaSinBloqueo salida;
+    std::string pendiente;
+    std::size_t escritos = 0;   // of pendiente, already written
 
     JUCE_DECLARE_NON_COPYABLE (RegistroDiagnostico)
 };
