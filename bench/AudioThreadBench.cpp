@@ -258,6 +258,37 @@ int main (int argc, char** argv)
     r.push_back (medirCaso ("chord slot report", bloques, conEntrada (informeAcordes), bloque));
     r.push_back (medirCaso ("scale slot report", bloques, conEntrada (informeEscalas), bloque));
 
+    // A backlog of control changes (queued while the host did not call
+    // processBlock): the first block after it, and one append on top of it.
+    // The block moves at most the queue's share, so its cost stays flat once
+    // the backlog reaches the share; an append never walks the queue.
+    std::vector<Resultado> primerBloque, unaAnadidura;
+    for (const int atraso : { 35, 2000, 20000, 200000 })
+    {
+        const int rondas = std::max (3, std::min (bloques, 4000000 / atraso));
+        auto vaciarCola = [&] {
+            do { midi.clear(); p.processBlock (audio, midi); } while (! midi.isEmpty());
+        };
+        auto llenar = [&] (int cuantos) {
+            for (int i = 0; i < cuantos; ++i)
+                p.encolar (juce::MidiMessage::controllerEvent (1, 20 + i % 64, i % 128));
+        };
+
+        const auto nombre = std::to_string (atraso);
+        primerBloque.push_back (medirCaso (("first block after a backlog of " + nombre).c_str(), rondas,
+                                           [&] { vaciarCola(); llenar (atraso); midi.clear(); },
+                                           bloque));
+
+        const auto mensaje = juce::MidiMessage::controllerEvent (1, 7, 100);
+        int enRonda = 0;
+        unaAnadidura.push_back (medirCaso (("one append onto a backlog of " + nombre).c_str(), rondas,
+                                           [&] {
+                                               if (enRonda++ % 100 == 0) { vaciarCola(); llenar (atraso); }
+                                           },
+                                           [&] { p.encolar (mensaje); }));
+        vaciarCola();
+    }
+
     // Proves the counters see both kinds of allocation: expect 2.000 and 2.000.
     const auto calibracion = medirCaso ("calibration: a std::vector and a HeapBlock", bloques, [] {}, [] {
         std::vector<int> v (16);
@@ -277,6 +308,18 @@ int main (int argc, char** argv)
                       x.nombre.c_str(), x.mediana, x.p99, x.peor, x.asignaciones, x.mutex);
         asigna = asigna || x.asignaciones > 0;
     }
+    std::fprintf (salida, "\n");
+    for (const auto* lista : { &primerBloque, &unaAnadidura })
+    {
+        for (const auto& x : *lista)
+        {
+            std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n",
+                          x.nombre.c_str(), x.mediana, x.p99, x.peor, x.asignaciones, x.mutex);
+            if (lista == &primerBloque)
+                asigna = asigna || x.asignaciones > 0;
+        }
+    }
+    std::fprintf (salida, "\n");
     std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n", calibracion.nombre.c_str(),
                   calibracion.mediana, calibracion.p99, calibracion.peor, calibracion.asignaciones, calibracion.mutex);
     std::fprintf (salida, "\nsync + report vs baseline (median): %.2fx\n", r[1].mediana / r[2].mediana);

@@ -507,8 +507,8 @@ TEST (CargaOndasProcesador, UploadSendsTheLoadedTableToTheChosenSlot)
         if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == "UPLOAD")
             carga.buttonClicked (b);
 
-    // Nothing drained it meanwhile: all 32 chunks leave in the next block, in order.
-    const auto salida = quelmora::test::bloque (procesador);
+    // Nothing drained it meanwhile: all 32 chunks leave with the next blocks, in order.
+    const auto salida = quelmora::test::bloquesHastaVaciar (procesador);
     const auto esperados = quelmora::wire::payloadsTabla (3, tabla.data());
     ASSERT_EQ (salida.size(), esperados.size());
     for (size_t i = 0; i < salida.size(); ++i)

@@ -242,13 +242,15 @@ TEST (ControlChangeConcurrency, ChangesFromSeveralThreadsAllArriveInOrder)
     std::array<std::vector<int>, 128> recibidos;
     std::thread audio ([&] {
         auto recoger = [&] {
-            for (const auto& e : bloque (p))
+            const auto salida = bloque (p);
+            for (const auto& e : salida)
                 if (e.bytes.size() == 3)
                     recibidos[e.bytes[1]].push_back (e.bytes[2]);
+            return ! salida.empty();
         };
         while (! terminado.load())
             recoger();
-        recoger();
+        while (recoger()) {}   // what piled up beyond a block's share
     });
 
     std::vector<std::thread> hilos;

@@ -86,3 +86,81 @@ TEST (ProcessorFrame, ABlockOfNoSamplesLeavesTheQueueForTheNextBlock)
     EXPECT_EQ (bloque (p, {}, 32), (std::vector<Evento> { cc (5, 6) }));
     EXPECT_TRUE (bloque (p, {}, 32).empty());
 }
+
+// While the host does not call processBlock (bypass, a track switched off)
+// the queue piles up. It then leaves over as many blocks as it needs, whole,
+// in order and byte-exact, each block's share filling what the host's block
+// holds beside the incoming events (at least one message a block), behind
+// the incoming events at sample 0 and before later ones.
+TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
+{
+    QuelmoraProAudioProcessor p;
+    std::vector<juce::uint8> carga (298);
+    std::vector<std::vector<juce::uint8>> encolados;
+    for (int i = 0; i < 20000; ++i)
+    {
+        juce::MidiMessage m = juce::MidiMessage::controllerEvent (1 + i % 16, (i / 16) % 128, i % 128);
+        if (i % 500 == 0)
+        {
+            for (size_t k = 0; k < carga.size(); ++k)
+                carga[k] = (juce::uint8) ((i / 500 + (int) k) & 0x7f);
+            m = juce::MidiMessage::createSysExMessage (carga.data(), (int) carga.size());
+        }
+        p.encolar (m);
+        encolados.push_back (bytesDe (m));
+    }
+
+    // As the host's MidiBuffer stores them: position, size, bytes.
+    auto almacenado = [] (const std::vector<juce::uint8>& bytes) { return 6 + bytes.size(); };
+    const auto notaCero = juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100);
+    const auto notaLuego = juce::MidiMessage::noteOn (3, 61, (juce::uint8) 90);
+
+    std::vector<std::vector<juce::uint8>> salidos;
+    for (int b = 0;; ++b)
+    {
+        ASSERT_LT (b, 200) << "the backlog does not drain";
+
+        // One block brings a burst of incoming MIDI that fills it on its own.
+        const int entrantesCero = b == 3 ? 1500 : 1;
+        juce::MidiBuffer entrada;
+        for (int k = 0; k < entrantesCero; ++k)
+            entrada.addEvent (notaCero, 0);
+        entrada.addEvent (notaLuego, 17);
+
+        const auto salida = bloque (p, entrada);
+        ASSERT_LE (salida.size(), (size_t) QuelmoraProAudioProcessor::maxEventosBloqueHost);
+
+        size_t bytes = 0;
+        for (size_t k = 0; k < salida.size(); ++k)
+        {
+            bytes += almacenado (salida[k].bytes);
+            if (k < (size_t) entrantesCero)
+                ASSERT_EQ (salida[k], (Evento { 0, bytesDe (notaCero) })) << "block " << b;
+            else if (k + 1 == salida.size())
+                ASSERT_EQ (salida[k], (Evento { 17, bytesDe (notaLuego) })) << "block " << b;
+            else
+            {
+                ASSERT_EQ (salida[k].muestra, 0);
+                salidos.push_back (salida[k].bytes);
+            }
+        }
+
+        const auto cola = salida.size() - (size_t) entrantesCero - 1;
+        if (salidos.size() == encolados.size())
+            break;
+
+        ASSERT_GE (cola, 1u) << "block " << b;
+        if (b == 3)
+            EXPECT_EQ (cola, 1u);
+        else
+        {
+            // Within the host's block, and full: the next message would not fit.
+            EXPECT_LE (bytes, QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
+            EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
+        }
+    }
+
+    for (size_t i = 0; i < encolados.size(); ++i)
+        ASSERT_EQ (salidos[i], encolados[i]) << "message " << i;
+    EXPECT_TRUE (bloque (p).empty());
+}

@@ -103,15 +103,20 @@ TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSampl
         ASSERT_EQ (tabla[(size_t) i], wire::muestraA16Bits (muestras[(size_t) i])) << "sample " << i;
 }
 
-// With no block in between (the host bypassing the plug-in), the chunks wait
-// and leave together, still in order.
-TEST (WavetableUpload, WithoutBlocksTheChunksLeaveTogetherInOrder)
+// With no block in between (the host bypassing the plug-in), the chunks wait;
+// then they leave in order over as many blocks as the host's block size needs.
+TEST (WavetableUpload, WithoutBlocksTheChunksWaitThenLeaveInOrder)
 {
     QuelmoraProAudioProcessor p;
     std::vector<float> silencio (wire::kMuestrasTabla, 0.0f);
     p.enviarTabla (15, silencio.data());
 
-    const auto salida = bloque (p);
+    const auto primero = bloque (p);
+    EXPECT_EQ (primero.size(), QuelmoraProAudioProcessor::bytesBloqueHost / (6 + 300));
+    auto salida = primero;
+    const auto resto = bloquesHastaVaciar (p);
+    salida.insert (salida.end(), resto.begin(), resto.end());
+
     ASSERT_EQ (salida.size(), 32u);
     for (int i = 0; i < 32; ++i)
     {

@@ -38,6 +38,16 @@ namespace quelmora::test
         return eventos (entrada);
     }
 
+    // Blocks with no incoming MIDI until one comes out empty: everything the
+    // queue held, however many blocks its share of each needed.
+    inline std::vector<Evento> bloquesHastaVaciar (QuelmoraProAudioProcessor& p)
+    {
+        std::vector<Evento> todo;
+        for (auto b = bloque (p); ! b.empty(); b = bloque (p))
+            todo.insert (todo.end(), b.begin(), b.end());
+        return todo;
+    }
+
     inline Evento cc (int controlador, int valor, int muestra = 0)
     {
         return { muestra, bytesDe (juce::MidiMessage::controllerEvent (1, controlador, valor)) };
