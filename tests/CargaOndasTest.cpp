@@ -709,6 +709,41 @@ TEST_F (CargaOndasLienzo, DrawsEachWaveInItsColumnUnclipped)
     EXPECT_FALSE (hayTrazo (img, { 60, 223, 60, 15 }));
 }
 
+TEST_F (CargaOndasLienzo, HugeSamplesDrawOnlyInTheirColumnNearTheComponent)
+{
+    // Table 1 swings between +1e30 and -1e30, table 9 sits at the largest
+    // float; the reference has both silent. Same file name, same label.
+    auto referencia = tablaSenos();
+    std::fill_n (referencia.begin(), 256, 0.0f);
+    std::fill_n (referencia.begin() + 2048, 256, 0.0f);
+    auto enorme = referencia;
+    for (int s = 0; s < 256; ++s)
+        enorme[(size_t) s] = s % 2 == 0 ? 1.0e30f : -1.0e30f;
+    std::fill_n (enorme.begin() + 2048, 256, std::numeric_limits<float>::max());
+
+    carga->loadFile (escribirOnda ("table.wav", { referencia }));
+    ASSERT_TRUE (carga->tablaValida());
+    const auto antes = carga->createComponentSnapshot (carga->getLocalBounds(), true, 1.0f);
+
+    carga->loadFile (escribirOnda ("table.wav", { enorme }));
+    ASSERT_TRUE (carga->tablaValida());
+    const auto img = carga->createComponentSnapshot (carga->getLocalBounds(), true, 1.0f);
+    guardarPng (img, "cargaondas_enorme.png");
+
+    // Everything outside the first column (x 35..127, and the strokes' joints)
+    // is drawn exactly as before: no wave missing, no stray line.
+    int distintos = 0;
+    for (int y = 0; y < img.getHeight(); ++y)
+        for (int x = 0; x < img.getWidth(); ++x)
+            if ((x < 30 || x >= 134) && img.getPixelAt (x, y) != antes.getPixelAt (x, y))
+                ++distintos;
+    EXPECT_EQ (distintos, 0);
+
+    // In the column, the waves run off the top and the bottom of the component.
+    EXPECT_TRUE (hayTrazo (img, { 35, 0, 93, 3 }));
+    EXPECT_TRUE (hayTrazo (img, { 35, 376, 93, 4 }));
+}
+
 //==============================================================================
 // The dialog the editor opens around the loader.
 using CargaOndasDialogo = CargaOndasBase;

@@ -63,6 +63,12 @@ void CargaOndas::paint (juce::Graphics& g)
     const int altoNumero = std::min (hh, 30);
     const int altoOnda = std::max (hh - altoNumero, 0);
 
+    // Samples beyond +-1 are drawn beyond their row, but no further than one
+    // component height outside the component: a table may hold samples such
+    // as 1e30, which the renderer cannot take as coordinates.
+    const float yMinimo = (float) -h;
+    const float yMaximo = (float) (2 * h);
+
     // Row 0 previews tables 1..8 (samples 0..2047), row 1 tables 9..16.
     for (int fila = 0; fila < 2; ++fila)
     {
@@ -82,7 +88,7 @@ void CargaOndas::paint (juce::Graphics& g)
             linea.startNewSubPath ((float) x, (float) yMedio);
             for (int s = 0; s < muestrasPorOnda; ++s)
                 linea.lineTo ((float) x + (float) (s * anchoColumna) / 255.0f,
-                              (float) yMedio - onda[s] * (float) altoOnda * 0.5f);
+                              juce::jlimit (yMinimo, yMaximo, (float) yMedio - onda[s] * (float) altoOnda * 0.5f));
             g.strokePath (linea, juce::PathStrokeType (1.0f));
         }
     }
