@@ -1,13 +1,14 @@
 #include "CargaOndas.h"
 
 #include "Dialogos.h"
+#include "LecturaOnda.h"
 
 #include "Constantes.h"
 #include "../device/PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
+
+static_assert (CargaOndas::numMuestras == kFramesOnda);
 
 namespace
 {
@@ -62,6 +63,12 @@ void CargaOndas::paint (juce::Graphics& g)
     const int altoNumero = std::min (hh, 30);
     const int altoOnda = std::max (hh - altoNumero, 0);
 
+    // Samples beyond +-1 are drawn beyond their row, but no further than one
+    // component height outside the component: a table may hold samples such
+    // as 1e30, which the renderer cannot take as coordinates.
+    const float yMinimo = (float) -h;
+    const float yMaximo = (float) (2 * h);
+
     // Row 0 previews tables 1..8 (samples 0..2047), row 1 tables 9..16.
     for (int fila = 0; fila < 2; ++fila)
     {
@@ -81,7 +88,7 @@ void CargaOndas::paint (juce::Graphics& g)
             linea.startNewSubPath ((float) x, (float) yMedio);
             for (int s = 0; s < muestrasPorOnda; ++s)
                 linea.lineTo ((float) x + (float) (s * anchoColumna) / 255.0f,
-                              (float) yMedio - onda[s] * (float) altoOnda * 0.5f);
+                              juce::jlimit (yMinimo, yMaximo, (float) yMedio - onda[s] * (float) altoOnda * 0.5f));
             g.strokePath (linea, juce::PathStrokeType (1.0f));
         }
     }
@@ -116,51 +123,24 @@ void CargaOndas::filesDropped (const juce::StringArray& files, int, int)
 
 void CargaOndas::loadFile (const juce::File& file)
 {
-    juce::AudioFormatManager formatos;
-    formatos.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> lector (formatos.createReaderFor (file));
-
-    if (lector == nullptr)
+    switch (leerTablaDeOnda (file, muestras))
     {
-        valida = false;
-        estado.setText ("Error loading file", juce::dontSendNotification);
-        return;
-    }
+        case LecturaOnda::cargada:
+            valida = true;
+            estado.setText ("Wavetable loaded: " + file.getFileName(), juce::dontSendNotification);
+            repaint();
+            break;
 
-    if (lector->lengthInSamples != numMuestras)
-    {
-        valida = false;
-        estado.setText ("File must have 4096 samples", juce::dontSendNotification);
-        return;
-    }
+        case LecturaOnda::longitudDistinta:
+            valida = false;
+            estado.setText ("File must have 4096 samples", juce::dontSendNotification);
+            break;
 
-    // Only the first two channels count; a stereo table is their average.
-    const int canales = (int) std::min (lector->numChannels, 2u);
-    juce::AudioBuffer<float> leido (std::max (canales, 1), numMuestras);
-    leido.clear();
-
-    if (canales == 0 || ! lector->read (leido.getArrayOfWritePointers(), canales, 0, numMuestras))
-    {
-        valida = false;
-        estado.setText ("Error loading file", juce::dontSendNotification);
-        return;
+        case LecturaOnda::ilegible:
+            valida = false;
+            estado.setText ("Error loading file", juce::dontSendNotification);
+            break;
     }
-
-    const float* izquierdo = leido.getReadPointer (0);
-    if (canales == 1)
-    {
-        std::copy (izquierdo, izquierdo + numMuestras, muestras.begin());
-    }
-    else
-    {
-        const float* derecho = leido.getReadPointer (1);
-        for (int i = 0; i < numMuestras; ++i)
-            muestras[(size_t) i] = (izquierdo[i] + derecho[i]) * 0.5f;
-    }
-
-    valida = true;
-    estado.setText ("Wavetable loaded: " + file.getFileName(), juce::dontSendNotification);
-    repaint();
 }
 
 void CargaOndas::elegirArchivo()
