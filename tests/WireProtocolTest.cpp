@@ -443,6 +443,7 @@ TEST (Tabla, SampleConversionTruncatesAndSaturates)
         { -1.00005f, -32768, { 0x00, 0x80 } },
         { std::numeric_limits<float>::infinity(), 32767, { 0xFF, 0x7F } },
         { -std::numeric_limits<float>::infinity(), -32768, { 0x00, 0x80 } },
+        { std::numeric_limits<float>::quiet_NaN(), 0, { 0x00, 0x00 } },   // a defined value on the wire
     };
     for (const auto& c : casos)
     {
