@@ -212,6 +212,37 @@ TEST_F (PresetFiles, TypedNamesNeverLeaveThePresetsFolder)
     EXPECT_EQ (guardarPreset ("", {}, {}, {}), juce::File());
 }
 
+// Only what juce::JSON::parse cannot bear is refused before parsing: nesting
+// deeper than the limit and numbers it would overflow, wherever strings and
+// escapes do not hide them.
+TEST_F (PresetFiles, JsonIsRefusedBeforeParsingOnlyWhenTheParserCouldNotBearIt)
+{
+    const auto anidado = [] (int n) {
+        return juce::String::repeatedString ("[", n) + juce::String::repeatedString ("]", n);
+    };
+    const struct { const char* caso; juce::String texto; bool aceptable; } casos[] = {
+        { "16 deep", anidado (profundidadMaximaJson), true },
+        { "17 deep", anidado (profundidadMaximaJson + 1), false },
+        { "17 deep, unclosed", juce::String::repeatedString ("{\"a\":", 17), false },
+        { "brackets in strings", "[\"" + juce::String::repeatedString ("[", 50) + "\", '" + juce::String::repeatedString ("{", 50) + "']", true },
+        { "escaped quotes keep the string open", "[\"\\\"" + juce::String::repeatedString ("[", 50) + "\"]", true },
+        { "an escaped backslash closes it", "[\"\\\\\"" + juce::String::repeatedString ("[", 50), false },
+        { "18 digits", "[999999999999999999, -999999999999999999]", true },
+        { "19 digits", "[1000000000000000000]", false },
+        { "19 digits, negative", "[- 9223372036854775809]", false },
+        { "20 digits before a fraction", "[18446744073709551617.5]", false },
+        { "leading zeros do not count", "[0000000000000000000000012, 1e0000000000009]", true },
+        { "long fractions are read as doubles", "[0.12345678901234567890123, 1.5e-300]", true },
+        { "9 exponent digits", "[1e999999999, 2E-999999999, 3e+999999999]", true },
+        { "10 exponent digits", "[1e1000000000]", false },
+        { "10 exponent digits, negative", "[1.5E-2147483649]", false },
+        { "digits in strings", "[\"18446744073709551617\", \"1e99999999999\"]", true },
+        { "the embedded preset", juce::String::fromUTF8 (BinaryData::preset_json, BinaryData::preset_jsonSize), true },
+    };
+    for (auto& c : casos)
+        EXPECT_EQ (jsonAceptable (c.texto), c.aceptable) << c.caso;
+}
+
 TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
 {
     std::vector<std::unique_ptr<juce::Component>> componentes;

@@ -127,6 +127,9 @@ TEST_F (PresetSelectorTest, ValidityTest)
         { "scales a string", R"({"version": 1, "parameters": [], "chords": [], "scales": "NONE"})", false },
         { "root an array", R"([{"version": 1, "parameters": [], "chords": [], "scales": []}])", false },
         { "broken text", R"({"version": 1, "parameters": [], "chords": [], "scales": [])", false },
+        // The parser would read this one as 1.
+        { "value past 64 bits", R"({"version": 1, "parameters": [{"id": "a", "value": 18446744073709551617}], "chords": [], "scales": []})", false },
+        { "exponent past 32 bits", R"({"version": 1, "parameters": [{"id": "a", "value": 1e4294967297}], "chords": [], "scales": []})", false },
     };
 
     for (auto& c : casos)

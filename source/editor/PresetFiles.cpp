@@ -5,8 +5,15 @@
 #include "device/WireProtocol.h"
 #include "device/parametros.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -53,6 +60,125 @@ juce::File carpetaPresets()
 juce::File archivoDatos()
 {
     return carpetaQuelmora().getChildFile ("data.json");
+}
+
+//==============================================================================
+namespace
+{
+    // Closes a descriptor when the reader or the writer leaves early.
+    struct Descriptor
+    {
+        int fd = -1;
+        ~Descriptor() { if (fd >= 0) ::close (fd); }
+        int soltar() { return std::exchange (fd, -1); }
+    };
+
+    bool esDigito (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+}
+
+std::optional<juce::String> leerTextoAcotado (const juce::File& archivo)
+{
+    const auto ruta = archivo.getFullPathName();
+
+    // Looked at before it is opened: a FIFO would block the open, and a device
+    // such as /dev/zero would never end.
+    struct stat info {};
+    if (::stat (ruta.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > tamanoMaximoArchivo)
+        return std::nullopt;
+
+    // Non-blocking, so that a FIFO put in its place meanwhile cannot block the
+    // open either; what was opened is checked again.
+    Descriptor d { ::open (ruta.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    if (d.fd < 0 || ::fstat (d.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    // At most one byte past the limit: a file that grew meanwhile is refused.
+    std::string datos;
+    char trozo[16384];
+    while ((juce::int64) datos.size() <= tamanoMaximoArchivo)
+    {
+        const auto pedidos = (size_t) juce::jmin ((juce::int64) sizeof (trozo), tamanoMaximoArchivo + 1 - (juce::int64) datos.size());
+        const auto leidos = ::read (d.fd, trozo, pedidos);
+        if (leidos < 0 && errno == EINTR)
+            continue;
+        if (leidos < 0)
+            return std::nullopt;
+        if (leidos == 0)
+            return juce::String::createStringFromData (datos.data(), (int) datos.size());
+        datos.append (trozo, (size_t) leidos);
+    }
+    return std::nullopt;
+}
+
+bool jsonAceptable (const juce::String& texto)
+{
+    // One pass that follows the parser's own reading: strings (in either
+    // quote, with backslash escapes) are skipped, brackets counted, and each
+    // run of digits weighed by what stands before it. Text the parser would
+    // refuse anyway may be refused here for less; nothing it would take to a
+    // depth or a number it cannot bear gets through.
+    int profundidad = 0;
+    juce::juce_wchar antes = 0, antesDeAntes = 0;
+
+    for (auto p = texto.getCharPointer();;)
+    {
+        auto c = p.getAndAdvance();
+        if (c == 0)
+            return true;
+
+        if (c == '"' || c == '\'')
+        {
+            for (;;)
+            {
+                const auto s = p.getAndAdvance();
+                if (s == 0)
+                    return true;   // the parser stops there too
+                if (s == c)
+                    break;
+                if (s == '\\' && p.getAndAdvance() == 0)
+                    return true;
+            }
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++profundidad > profundidadMaximaJson)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --profundidad;
+        }
+        else if (esDigito (c))
+        {
+            const bool exponente = antes == 'e' || antes == 'E'
+                                || ((antes == '+' || antes == '-') && (antesDeAntes == 'e' || antesDeAntes == 'E'));
+            const bool decimales = antes == '.';
+
+            // Leading zeros add nothing to what the parser accumulates.
+            int significativas = 0;
+            for (;; c = p.getAndAdvance())
+            {
+                if (significativas > 0 || c != '0')
+                    ++significativas;
+                if (! esDigito (*p))
+                    break;
+            }
+
+            if (! decimales && significativas >= (exponente ? 10 : 19))
+                return false;
+        }
+
+        antesDeAntes = antes;
+        antes = c;
+    }
+}
+
+juce::var leerJsonAcotado (const juce::File& archivo)
+{
+    const auto texto = leerTextoAcotado (archivo);
+    if (! texto || ! jsonAceptable (*texto))
+        return {};
+    return juce::JSON::parse (*texto);
 }
 
 //==============================================================================
@@ -323,11 +449,7 @@ std::optional<DatosGuardados> leerArchivoDatos()
 {
     carpetaQuelmora().createDirectory();
 
-    const auto archivo = archivoDatos();
-    if (! archivo.existsAsFile())
-        return std::nullopt;
-
-    return interpretarDatos (juce::JSON::parse (archivo.loadFileAsString()));
+    return interpretarDatos (leerJsonAcotado (archivoDatos()));
 }
 
 void aplicarMapaCC (const std::vector<AsignacionCC>& mapa)

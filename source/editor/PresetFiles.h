@@ -43,6 +43,32 @@ juce::File carpetaPresets();    // "Quelmora Pro/Presets"
 juce::File archivoDatos();      // "Quelmora Pro/data.json"
 
 //==============================================================================
+// Reading files that come from outside. Every preset and settings read goes
+// through here, so that no file, however it was made, can crash, block or
+// exhaust the window: only regular files (links followed) of at most
+// tamanoMaximoArchivo bytes are read, and JSON text is refused before it is
+// parsed when it nests deeper than profundidadMaximaJson or holds a number
+// that the framework's parser would overflow.
+
+constexpr juce::int64 tamanoMaximoArchivo = 1 << 20;   // far above any real preset or settings file
+constexpr int profundidadMaximaJson = 16;              // a preset or settings file nests 3 deep
+
+// The text of a regular file of at most tamanoMaximoArchivo bytes, decoded as
+// juce::File::loadFileAsString decodes it; nothing for a missing file, a
+// folder, a FIFO, a device or anything larger.
+std::optional<juce::String> leerTextoAcotado (const juce::File&);
+
+// False when juce::JSON::parse must not be given the text: arrays and objects
+// nested deeper than profundidadMaximaJson (the parser recurses once per
+// level), or a number whose integer part has 19 significant digits or more or
+// whose exponent has 10 or more (the parser accumulates them in 64 and 32 bits
+// without a check).
+bool jsonAceptable (const juce::String& texto);
+
+// The file parsed as JSON, or a void var when it is refused above or does not parse.
+juce::var leerJsonAcotado (const juce::File&);
+
+//==============================================================================
 // Writing JSON the way every file of the plug-in is written: JUCE's multi-line
 // layout with at most 15 decimal places, UTF-8 without byte-order mark, CR LF
 // line ends and none after the closing brace.
@@ -129,8 +155,8 @@ bool guardarArchivoDatos (int ultimoPreset);
 // "version" or "cc_map".
 std::optional<DatosGuardados> interpretarDatos (const juce::var&);
 
-// Creates the folder when missing, then reads "data.json"; nothing when there
-// is no usable file.
+// Creates the folder when missing, then reads "data.json" through the bounded
+// reader; nothing when there is no usable file.
 std::optional<DatosGuardados> leerArchivoDatos();
 
 // Stores each assignment's number in the first main row and the first space

@@ -100,7 +100,7 @@ void PresetSelector::escanear (const juce::String& nombreACargar, const juce::St
 
 bool PresetSelector::isValidPresetFile (const juce::File& archivo)
 {
-    return archivo.existsAsFile() && esPresetValido (juce::JSON::parse (archivo.loadFileAsString()));
+    return esPresetValido (leerJsonAcotado (archivo));
 }
 
 void PresetSelector::cargarPreset (int index)
@@ -108,20 +108,19 @@ void PresetSelector::cargarPreset (int index)
     if (! juce::isPositiveAndBelow (index, nombresPresets.size()))
         return;
 
-    juce::String texto;
+    juce::var raiz;
     if (index == nombresPresets.size() - 1)
     {
-        texto = presetPorDefecto;
+        raiz = juce::JSON::parse (presetPorDefecto);
     }
     else
     {
-        const auto archivo = archivoPreset (nombresPresets[index]);
-        if (! isValidPresetFile (archivo))
+        raiz = leerJsonAcotado (archivoPreset (nombresPresets[index]));
+        if (! esPresetValido (raiz))
             return;
-        texto = archivo.loadFileAsString();
     }
 
-    auto preset = interpretarPreset (juce::JSON::parse (texto));
+    auto preset = interpretarPreset (raiz);
     if (preset && onPresetCargado)
         onPresetCargado (preset->valores, preset->acordes, preset->escalas);
 }

@@ -51,11 +51,14 @@ public:
     // entry that was current when it is not listed, else entry 0).
     void findAvailablePresets (const juce::String& nombre);
 
+    // Read through the bounded reader: a file that cannot be read, or is
+    // refused before parsing, is not a preset.
     static bool isValidPresetFile (const juce::File&);
 
     // Loads entry `index` (the last one is the template) and hands it to
     // onPresetCargado when that is set. A file that no longer passes the test
-    // hands on nothing.
+    // hands on nothing; the file is read once, and what was tested is what is
+    // handed on.
     void cargarPreset (int index);
 
     // Limits i to the combo's items, makes it current without a change message
