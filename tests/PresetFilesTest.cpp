@@ -411,6 +411,33 @@ TEST_F (PresetSettingsFile, UnusableFilesReadNothing)
     }
 }
 
+// A settings file that does not read is the user's: before it is first
+// written over it is kept beside, once, and an earlier kept copy is never
+// replaced (the unreadable file then stays where it is, unwritten).
+TEST_F (PresetSettingsFile, UnreadableFileIsKeptBesideOnceBeforeItIsWrittenOver)
+{
+    ASSERT_TRUE (guardarArchivoDatos (0));
+    const auto roto = archivoDatos().loadFileAsString().replaceFirstOccurrenceOf (",", "");
+    ASSERT_TRUE (archivoDatos().replaceWithText (roto));
+    ASSERT_FALSE (leerArchivoDatos().has_value());
+
+    ASSERT_TRUE (guardarArchivoDatos (2));
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 2);
+
+    // Later writes over a good file leave the copy alone.
+    ASSERT_TRUE (guardarArchivoDatos (3));
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 3);
+
+    // A second unreadable file, with the copy still there: both stay as they are.
+    ASSERT_TRUE (archivoDatos().replaceWithText ("{ not json"));
+    EXPECT_FALSE (guardarArchivoDatos (4));
+    EXPECT_EQ (bytesDe (archivoDatos()), "{ not json");
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (carpetaQuelmora().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
 TEST_F (PresetSettingsFile, LastPresetReadingRules)
 {
     const struct { const char* valor; int esperado; } casos[] = {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <utility>
@@ -187,9 +188,51 @@ juce::String textoJson (const juce::var& v)
     return juce::JSON::toString (v, false, 15);
 }
 
+bool escribirArchivoCompleto (const juce::File& archivo, const juce::MemoryBlock& bytes)
+{
+    // A hidden name that "*.json" does not match, so that a scan never lists
+    // it, and short, so that it fits wherever the target's name fits.
+    const auto carpeta = archivo.getParentDirectory().getFullPathName();
+    juce::String temporal;
+    Descriptor d;
+    for (int intento = 0; intento < 8 && d.fd < 0; ++intento)
+    {
+        temporal = carpeta + "/.quelmora-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp";
+        d.fd = ::open (temporal.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (d.fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (d.fd < 0)
+        return false;
+
+    bool bien = true;
+    const auto* datos = static_cast<const char*> (bytes.getData());
+    for (size_t hecho = 0; bien && hecho < bytes.getSize();)
+    {
+        const auto escritos = ::write (d.fd, datos + hecho, bytes.getSize() - hecho);
+        if (escritos > 0)
+            hecho += (size_t) escritos;
+        else if (! (escritos < 0 && errno == EINTR))
+            bien = false;
+    }
+
+    // On disk before the rename, so that a crash cannot leave the new name on
+    // an empty file.
+    bien = bien && ::fsync (d.fd) == 0;
+    bien = (::close (d.soltar()) == 0) && bien;
+    bien = bien && ::rename (temporal.toRawUTF8(), archivo.getFullPathName().toRawUTF8()) == 0;
+
+    if (! bien)
+        ::unlink (temporal.toRawUTF8());
+    return bien;
+}
+
 bool escribirJson (const juce::File& archivo, const juce::var& v)
 {
-    return archivo.replaceWithText (textoJson (v), false, false, "\r\n");
+    // The bytes juce::File::replaceWithText (text, false, false, "\r\n") writes.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (textoJson (v), false, false, "\r\n");
+    return escribirArchivoCompleto (archivo, bytes.getMemoryBlock());
 }
 
 //==============================================================================
@@ -409,10 +452,43 @@ juce::var datosComoJson (int ultimoPreset)
     return raiz.release();
 }
 
+juce::File archivoDatosIlegible()
+{
+    return carpetaQuelmora().getChildFile ("data.json.unreadable");
+}
+
+namespace
+{
+    // Renames `desde` to `hacia` unless something is already called `hacia`.
+    bool renombrarSinReemplazar (const juce::File& desde, const juce::File& hacia)
+    {
+        const auto origen = desde.getFullPathName(), destino = hacia.getFullPathName();
+        if (::renameat2 (AT_FDCWD, origen.toRawUTF8(), AT_FDCWD, destino.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+
+        // A file system without that rename: look first.
+        struct stat info {};
+        return ::lstat (destino.toRawUTF8(), &info) != 0 && errno == ENOENT
+            && ::rename (origen.toRawUTF8(), destino.toRawUTF8()) == 0;
+    }
+}
+
 bool guardarArchivoDatos (int ultimoPreset)
 {
     carpetaQuelmora().createDirectory();
-    return escribirJson (archivoDatos(), datosComoJson (ultimoPreset));
+    const auto archivo = archivoDatos();
+
+    // Whatever stands under the name and does not read as settings (a typo
+    // made by hand, a folder, a FIFO) is the user's and is kept: moved, never
+    // read again or copied, so that nothing in it can block the move.
+    struct stat info {};
+    if (::lstat (archivo.getFullPathName().toRawUTF8(), &info) == 0 && ! interpretarDatos (leerJsonAcotado (archivo)))
+        if (! renombrarSinReemplazar (archivo, archivoDatosIlegible()))
+            return false;
+
+    return escribirJson (archivo, datosComoJson (ultimoPreset));
 }
 
 std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)

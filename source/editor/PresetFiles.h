@@ -5,8 +5,9 @@
 // files and the parameter tables, so that the window's handlers only collect
 // and hand over.
 //
-// Everything here runs on the message thread; failures are silent (a file
-// that does not parse is skipped, a failed write is ignored).
+// Everything here runs on the message thread. A file that cannot be read is
+// skipped without a word; whether a failed write is told is the caller's
+// choice: the writers answer truthfully.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,6 +75,12 @@ juce::var leerJsonAcotado (const juce::File&);
 // line ends and none after the closing brace.
 
 juce::String textoJson (const juce::var&);
+
+// The bytes go to a temporary file in the target's folder, which is flushed to
+// disk and then renamed over the target: the target is either left as it was
+// or holds the complete new text, whatever happens on the way (a full disk, a
+// crash). False, with no temporary file left, when anything failed.
+bool escribirArchivoCompleto (const juce::File&, const juce::MemoryBlock& bytes);
 bool escribirJson (const juce::File&, const juce::var&);
 
 //==============================================================================
@@ -148,7 +155,15 @@ struct DatosGuardados
 // The settings object built from the tables' current numbers and the preset index.
 juce::var datosComoJson (int ultimoPreset);
 
-// Creates the folder when missing and writes "data.json"; false when the write failed.
+// "data.json.unreadable": where a settings file that could not be read is
+// kept before it is first written over.
+juce::File archivoDatosIlegible();
+
+// Creates the folder when missing and writes "data.json". A "data.json" that
+// is there but does not read as a settings object is first moved aside to
+// "data.json.unreadable", which is never replaced: when that name is taken,
+// or the move fails, the file is left as it is and nothing is written.
+// False when nothing was written.
 bool guardarArchivoDatos (int ultimoPreset);
 
 // Reads a parsed settings object; nothing when it is not an object or lacks
