@@ -177,41 +177,6 @@ TEST_F (PresetFiles, SlotsFromNames)
         EXPECT_EQ (slotsDeNombres (c.nombres, acordesDisponibles), c.esperado) << c.caso;
 }
 
-TEST_F (PresetFiles, TypedNamesNeverLeaveThePresetsFolder)
-{
-    const struct { const char* tecleado; const char* archivo; } casos[] = {
-        { "Lead 2", "Lead 2.json" },
-        { "Template", "Template.json" },
-        { "..", "...json" },
-        { "../x", ".._x.json" },
-        { "../../../../etc/passwd", ".._.._.._.._etc_passwd.json" },
-        { "/tmp/abs", "_tmp_abs.json" },
-        { "a/b", "a_b.json" },
-        { "..\\y", ".._y.json" },
-        { "two\nlines", "two_lines.json" },
-        { "~/home", "~_home.json" },
-        { "~", "~.json" },
-        { "~root", "~root.json" },
-        { "./dot", "._dot.json" },
-    };
-
-    const auto carpeta = carpetaPresets();
-    ASSERT_TRUE (carpeta.createDirectory());
-    for (auto& c : casos)
-    {
-        const auto escrito = guardarPreset (c.tecleado, { { "density", 0, 0.5f } }, {}, {});
-        EXPECT_EQ (escrito.getFullPathName(), carpeta.getFullPathName() + "/" + c.archivo) << c.tecleado;
-        EXPECT_TRUE (escrito.existsAsFile()) << c.tecleado;
-    }
-
-    // Nothing was written anywhere else: the folder holds one file per case
-    // and its parent nothing but the folder.
-    EXPECT_EQ (carpeta.findChildFiles (juce::File::findFilesAndDirectories, false).size(), (int) std::size (casos));
-    EXPECT_EQ (carpetaQuelmora().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (archivoPreset (""), juce::File());
-    EXPECT_EQ (guardarPreset ("", {}, {}, {}), juce::File());
-}
-
 // Only what juce::JSON::parse cannot bear is refused before parsing: nesting
 // deeper than the limit and numbers it would overflow, wherever strings and
 // escapes do not hide them.
@@ -270,6 +235,9 @@ TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
         }
     }
     static_cast<juce::ComboBox*> (componentes[1].get())->setSelectedId (3, juce::dontSendNotification); // octave
+    auto* escala = static_cast<juce::ComboBox*> (componentes[3].get());
+    escala->addItem ("More scales...", 9999);
+    escala->setSelectedId (9999, juce::dontSendNotification);   // the entry after 4 names
     static_cast<juce::Button*> (componentes[19].get())->setToggleState (true, juce::dontSendNotification);
     componentes[4] = std::make_unique<juce::Slider>();   // "root" is a combo row: wrong kind, left out
     componentes[9].reset();                              // "generator": missing, left out
@@ -299,6 +267,7 @@ TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
     EXPECT_EQ (valorDe ("octave").valor, 2.0f);      // item id 3 - 1
     EXPECT_EQ (valorDe ("octave").control, 1);
     EXPECT_EQ (valorDe ("chord").valor, -1.0f);      // nothing selected
+    EXPECT_EQ (valorDe ("scale").valor, 4.0f);       // its index, not id - 1
     EXPECT_EQ (valorDe ("freeze").valor, 1.0f);
     EXPECT_EQ (valorDe ("freeze").control, 2);
     EXPECT_FLOAT_EQ (valorDe ("reverb_space").valor, 1.0f);

@@ -330,13 +330,31 @@ juce::var presetComoJson (const std::vector<ParametroCarga>& valores,
     return raiz.release();
 }
 
-juce::String nombreArchivoSeguro (const juce::String& nombre)
+juce::String motivoNombreNoValido (const juce::String& nombre)
 {
-    juce::String limpio;
-    limpio.preallocateBytes (nombre.getNumBytesAsUTF8());
+    if (nombre.isEmpty())
+        return "A preset needs a name.";
+
+    if (nombre.containsAnyOf ("/\\"))
+        return "A preset name cannot contain \"/\" or \"\\\".";
+
     for (auto c : nombre)
-        limpio << ((c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? juce::juce_wchar ('_') : c);
-    return limpio;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            return "A preset name cannot contain control characters such as line breaks or tabs.";
+
+    if (nombre == "." || nombre == "..")
+        return "A preset cannot be named \".\" or \"..\".";
+
+    for (auto* borde : { " ", "." })
+        if (nombre.startsWith (borde) || nombre.endsWith (borde))
+            return "A preset name cannot start or end with a space or a dot.";
+
+    // The file system's limit for one name, in bytes; 255 where it does not say.
+    const auto limite = ::pathconf (carpetaPresets().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    if ((nombre + ".json").getNumBytesAsUTF8() > (size_t) (limite > 0 ? limite : 255))
+        return "The preset name is too long to be a file name.";
+
+    return {};
 }
 
 juce::File archivoPreset (const juce::String& nombre)
@@ -357,7 +375,10 @@ juce::File archivoPreset (const juce::String& nombre)
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas)
 {
-    const auto archivo = archivoPreset (nombreArchivoSeguro (nombre));
+    if (motivoNombreNoValido (nombre).isNotEmpty())
+        return {};
+
+    const auto archivo = archivoPreset (nombre);
     if (archivo == juce::File() || ! escribirJson (archivo, presetComoJson (valores, acordes, escalas)))
         return {};
     return archivo;
@@ -379,7 +400,9 @@ bool leerWidget (const juce::Component* widget, int control, float& valor)
         case tipoControl::combo:
             if (auto* combo = dynamic_cast<const juce::ComboBox*> (widget))
             {
-                valor = (float) (combo->getSelectedId() - 1);   // -1 with nothing selected
+                // The item's index: id - 1 for a listed name, n for a slot
+                // box's "More ..." entry after n names, -1 with nothing selected.
+                valor = (float) combo->getSelectedItemIndex();
                 return true;
             }
             return false;

@@ -104,27 +104,31 @@ SlotsPreset slotsDeNombres (const juce::var& nombres, const juce::StringArray& d
 juce::var presetComoJson (const std::vector<ParametroCarga>&,
                           const juce::StringArray& acordes, const juce::StringArray& escalas);
 
-// A typed name made fit to be a file name: path separators and control
-// characters become '_'.
-juce::String nombreArchivoSeguro (const juce::String& nombre);
+// Why a typed name cannot be a preset's file name exactly as typed, in a
+// sentence for the user; empty when it can. Refused: the empty name, "/" and
+// "\", control characters, "." and "..", a leading or trailing blank or dot,
+// and a name that with ".json" is longer than the file system takes. Nothing
+// is ever rewritten, so two different names never become one file.
+juce::String motivoNombreNoValido (const juce::String& nombre);
 
 // The preset file of this name: "<nombre>.json" directly inside the presets
 // folder, whatever the name starts with; an invalid File for an empty name or
 // one that would address anything else.
 juce::File archivoPreset (const juce::String& nombre);
 
-// Writes the preset file for a typed name, made safe first, so that it always
-// lands in the presets folder (which is not created here). Returns the file
-// written, or an invalid File when nothing was written.
+// Writes the preset file for a typed name that motivoNombreNoValido accepts,
+// into the presets folder (which is not created here). Returns the file
+// written, or an invalid File when the name was refused or the write failed.
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas);
 
 //==============================================================================
 // What the save reads from the window's widgets.
 
-// The value of one widget read as the kind `control` names (knob value, item
-// id - 1 or -1 with nothing selected, toggle 1 or 0); false when the widget is
-// missing or of another kind.
+// The value of one widget read as the kind `control` names (knob value, the
+// selected item's index or -1 with nothing selected, toggle 1 or 0); false
+// when the widget is missing or of another kind. A slot box's "More ..."
+// entry is its index too, the number of names listed before it.
 bool leerWidget (const juce::Component* widget, int control, float& valor);
 
 // One value per widget: the main rows in table order (a widget that is missing
