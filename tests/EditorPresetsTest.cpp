@@ -7,12 +7,21 @@
 #include "editor/PluginEditor.h"
 #include "support/ProcessorHarness.h"
 #include "support/PruebasVentana.h"
+#include "support/Vigia.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -90,6 +99,70 @@ void escribirDatos (const juce::var& ultimo, std::vector<AsignacionCC> mapa)
     ASSERT_TRUE (escribirJson (archivoDatos(), raiz.release()));
 }
 
+juce::File casa() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
+
+// Everything under HOME, by path: a folder, a link and its target, another
+// kind of entry (a FIFO is never opened), or a file's size and a hash of its
+// bytes. The desktop libraries' own cache (".cache", made at the first window
+// of a process) is left out.
+std::map<juce::String, std::string> fotoDeCasa()
+{
+    namespace fs = std::filesystem;
+    std::map<juce::String, std::string> foto;
+    const fs::path raiz = casa().getFullPathName().toStdString();
+    for (auto it = fs::recursive_directory_iterator (raiz); it != fs::recursive_directory_iterator(); ++it)
+    {
+        if (it.depth() == 0 && it->path().filename() == ".cache")
+        {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const auto tipo = it->symlink_status();
+        std::string d = "other";
+        if (fs::is_symlink (tipo))
+            d = "link to " + fs::read_symlink (it->path()).string();
+        else if (fs::is_directory (tipo))
+            d = "folder";
+        else if (fs::is_regular_file (tipo))
+        {
+            std::ifstream f (it->path(), std::ios::binary);
+            const std::string bytes { std::istreambuf_iterator<char> (f), {} };
+            d = std::to_string (bytes.size()) + " bytes #" + std::to_string (std::hash<std::string>() (bytes));
+        }
+        foto[fs::relative (it->path(), raiz).string()] = d;
+    }
+    return foto;
+}
+
+juce::String rutaEnCasa (const juce::File& f) { return f.getRelativePathFrom (casa()); }
+
+void escribirBytes (const juce::File& f, const juce::String& texto)
+{
+    ASSERT_TRUE (f.getParentDirectory().createDirectory());
+    ASSERT_TRUE (f.replaceWithText (texto));
+}
+
+// A full disk, as far as this process's writes go: files cannot grow past a
+// few hundred bytes, and the write fails instead of the signal ending the run.
+struct DiscoLleno
+{
+    DiscoLleno()
+    {
+        senal = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &antes);
+        rlimit lleno = antes;
+        lleno.rlim_cur = 300;
+        ::setrlimit (RLIMIT_FSIZE, &lleno);
+    }
+    ~DiscoLleno()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &antes);
+        std::signal (SIGXFSZ, senal);
+    }
+    rlimit antes {};
+    void (*senal) (int) = nullptr;
+};
+
 //==============================================================================
 TEST (EditorPresetsVerificar, CorrectsByTypeThenRangeAndRefusesUnknownIds)
 {
@@ -155,6 +228,74 @@ struct EditorPresets : ::testing::Test
     }
 
     float parametro (const char* id) { return proc.apvts.getRawParameterValue (id)->load(); }
+
+    // Types the name into the preset bar and clicks its save button, as a
+    // user does, then lets the message loop run.
+    void guardarComo (const juce::String& nombre)
+    {
+        auto* etiqueta = dynamic_cast<juce::Label*> (editor->presetSelector.comboPresets.getChildComponent (0));
+        ASSERT_NE (etiqueta, nullptr);
+        etiqueta->setText (nombre, juce::sendNotificationSync);
+        bombearMensajes (20);
+        ASSERT_EQ (editor->presetSelector.nombreActual, nombre);
+        editor->presetSelector.botonGuardar.triggerClick();
+        bombearMensajes (60);
+    }
+
+    // The message shown in the window, on top of any other.
+    juce::AlertWindow* alerta()
+    {
+        juce::AlertWindow* ultima = nullptr;
+        for (auto* hijo : editor->getChildren())
+            if (auto* a = dynamic_cast<juce::AlertWindow*> (hijo); a != nullptr && a->isCurrentlyModal())
+                ultima = a;
+        return ultima;
+    }
+
+    // Its text as a screen reader reads it ("title. message"); empty when there is none.
+    juce::String aviso()
+    {
+        auto* a = alerta();
+        return a != nullptr ? a->getDescription() : juce::String();
+    }
+
+    // Dismisses it with its OK button, as the user does.
+    void cerrarAviso()
+    {
+        if (auto* a = alerta())
+        {
+            ASSERT_EQ (a->getNumButtons(), 1);
+            a->getButton (0)->triggerClick();
+            bombearMensajes (40);
+        }
+        ASSERT_EQ (alerta(), nullptr);
+    }
+
+    // What every widget shows (the slot boxes' lists too) and every parameter's value.
+    std::vector<std::string> estado()
+    {
+        std::vector<std::string> r;
+        auto mostrar = [&] (const juce::Component& w) {
+            juce::String t = w.getComponentID() + " ";
+            if (auto* knob = dynamic_cast<const juce::Slider*> (&w))
+                t << juce::String (knob->getValue(), 9);
+            else if (auto* combo = dynamic_cast<const juce::ComboBox*> (&w))
+                t << combo->getText() << " #" << combo->getSelectedId() << " of " << textosDelCombo (*combo).joinIntoString ("|");
+            else if (auto* boton = dynamic_cast<const juce::Button*> (&w))
+                t << (boton->getToggleState() ? "on" : "off");
+            r.push_back (t.toStdString());
+        };
+        for (auto& w : editor->componentes)
+            mostrar (*w);
+        for (auto& k : editor->slidersSpace)
+            mostrar (*k);
+        for (int n = 0; n < numParametrosTotal; ++n)
+        {
+            const juce::String id = filaPorNumero (n)->id;
+            r.push_back (("parameter " + id + " " + juce::String (proc.apvts.getRawParameterValue (id)->load())).toStdString());
+        }
+        return r;
+    }
 
     GuardaMapaCC mapa;
     QuelmoraProAudioProcessor proc;
@@ -273,12 +414,13 @@ TEST_F (EditorPresets, SaveWritesTheWindowMakesTheSavedPresetCurrentAndStores)
     EXPECT_EQ (editor->presetSelector.comboPresets.getText(), "B");
     EXPECT_EQ ((int) leerJson (archivoDatos())["last_preset"], 1);
 
-    // Re-applied before the store command, which comes last.
-    const auto salida = bloque (proc);
-    ASSERT_GE (salida.size(), 3u);
-    EXPECT_EQ (salida.front(), mensajeAcordes (slots ({ 0, 1, 2, 3, 4 })));
-    EXPECT_EQ (salida.back(), guardarEnInstrumento);
-    EXPECT_EQ (std::count (salida.begin(), salida.end(), guardarEnInstrumento), 1);
+    // Nothing is re-applied: the store command is all that leaves, and the
+    // window keeps what it showed.
+    EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+    bombearMensajes (40);
+    EXPECT_TRUE (bloque (proc).empty());
+    EXPECT_EQ (widget<juce::Slider> ("density").getValue(), 0.8f);
+    EXPECT_EQ (widget<juce::ComboBox> ("chord").getSelectedId(), 4);
 }
 
 TEST_F (EditorPresets, SaveWithAnEmptyNameDoesNothing)
@@ -291,25 +433,312 @@ TEST_F (EditorPresets, SaveWithAnEmptyNameDoesNothing)
     EXPECT_TRUE (bloque (proc).empty());
 }
 
-TEST_F (EditorPresets, SaveUnderAPathLikeNameOrThatCannotWrite)
+// Typed names through the real bar and save handler. A name is used exactly
+// as typed or refused with a message, and a refused one writes, overwrites
+// and sends nothing; an accepted one adds its file to the presets folder and
+// rewrites the settings file, and nothing else under HOME changes.
+TEST_F (EditorPresets, TypedNamesAreSavedExactlyAsTypedOrRefused)
 {
-    escribirPreset ("A", {});
+    escribirPreset ("a_b", { { "density", 0, 0.1f } });
+    const auto aB = carpetaPresets().getChildFile ("a_b.json").loadFileAsString();
     abrir();
-
-    // Separators are replaced in the file name, and that entry becomes current.
-    editor->guardarPresetActual ("x/y");
-    EXPECT_TRUE (carpetaPresets().getChildFile ("x_y.json").existsAsFile());
-    EXPECT_EQ (editor->presetSelector.nombreActual, "x_y");
+    aplicar ({ { "density", 0, 0.7f } });
     bloque (proc);
 
-    // A write that fails leaves the current entry, and still rewrites the
-    // settings file and sends the store command.
-    ASSERT_TRUE (carpetaPresets().getChildFile ("B.json/keep").create());
-    archivoDatos().deleteFile();
+    const juce::String separador = "A preset name cannot contain \"/\" or \"\\\".";
+    const juce::String control = "A preset name cannot contain control characters";
+    const juce::String puntos = "A preset cannot be named \".\" or \"..\".";
+    const juce::String borde = "A preset name cannot start or end with a space or a dot.";
+    const juce::String largo = "The preset name is too long to be a file name.";
+    const juce::String e = juce::CharPointer_UTF8 ("\xc3\xa9");   // two bytes in UTF-8
+
+    const struct { juce::String nombre; juce::String motivo; } casos[] = {
+        { "Lead 2", {} },
+        { "Template", {} },
+        { "~", {} },
+        { juce::CharPointer_UTF8 ("Pad \xc3\xb1 \xe2\x98\x83"), {} },
+        { juce::String::repeatedString ("x", 250), {} },   // 255 bytes with ".json"
+        { juce::String::repeatedString (e, 125), {} },
+        { juce::String::repeatedString ("x", 251), largo },
+        { juce::String::repeatedString (e, 126), largo },
+        { "a/b", separador },                               // would have replaced a_b.json
+        { "../x", separador },
+        { "/tmp/abs", separador },
+        { "..\\y", separador },
+        { "two\nlines", control },
+        { "tab\there", control },
+        { juce::String ("del") + juce::String::charToString (0x7f), control },
+        { ".", puntos },
+        { "..", puntos },
+        { " lead", borde },
+        { "lead ", borde },
+        { ".hidden", borde },
+        { "end.", borde },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre.toStdString());
+        const auto antes = fotoDeCasa();
+        const auto ventana = estado();
+
+        guardarComo (c.nombre);
+
+        auto despues = fotoDeCasa();
+        EXPECT_EQ (estado(), ventana);
+        if (c.motivo.isEmpty())
+        {
+            const auto archivo = archivoPreset (c.nombre);
+            EXPECT_EQ (archivo.getParentDirectory(), carpetaPresets());
+            EXPECT_EQ ((float) (double) leerJson (archivo)["parameters"][5]["value"], 0.7f);
+            EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+            EXPECT_EQ (aviso(), "");
+            EXPECT_EQ (editor->presetSelector.nombreActual, c.nombre);
+            EXPECT_EQ (editor->presetSelector.comboPresets.getText(), c.nombre);
+
+            // Only the new file and the settings file changed.
+            EXPECT_EQ (despues.erase (rutaEnCasa (archivo)), 1u);
+            despues.erase (rutaEnCasa (archivoDatos()));
+            auto previa = antes;
+            previa.erase (rutaEnCasa (archivoDatos()));
+            EXPECT_EQ (despues, previa);
+        }
+        else
+        {
+            EXPECT_EQ (despues, antes);
+            EXPECT_TRUE (bloque (proc).empty());
+            EXPECT_TRUE (aviso().startsWith ("Preset not saved. " + c.motivo)) << aviso();
+            EXPECT_TRUE (aviso().endsWith ("Nothing was saved and nothing was sent to the instrument.")) << aviso();
+            cerrarAviso();
+        }
+    }
+    EXPECT_EQ (carpetaPresets().getChildFile ("a_b.json").loadFileAsString(), aB);
+}
+
+// A save changes nothing in the window and sends the store command and
+// nothing else, whatever happens to the file; a file that was not written is
+// told in the window, and the store command still goes out.
+TEST_F (EditorPresets, SaveKeepsTheWindowAndSendsOnlyTheStoreWhateverHappensToTheFile)
+{
+    const juce::String noEscrito = "Preset file not written. The instrument was told to store the sound, but the preset file \"B.json\" could not be written";
+
+    struct Caso
+    {
+        const char* caso;
+        std::function<void()> preparar;      // after opening, before the save
+        bool listado;                        // "B" is listed and current afterwards
+        juce::String aviso;
+    };
+    const auto b = [] { return carpetaPresets().getChildFile ("B.json"); };
+    const Caso casos[] = {
+        { "new name", [] {}, true, {} },
+        { "over an existing file", [&] { escribirPreset ("B", {}); }, true, {} },
+        { "a folder named like the file", [&] { ASSERT_TRUE (b().getChildFile ("keep").create()); }, false, noEscrito },
+        { "the presets folder gone", [] { ASSERT_TRUE (carpetaPresets().deleteRecursively()); }, false, noEscrito },
+        { "beyond the first 128 names", [] {
+              for (int i = 0; i < 128; ++i)
+                  escribirPreset ("A" + juce::String (i).paddedLeft ('0', 3), {});
+          }, false, {} },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        carpetaQuelmora().deleteRecursively();
+        escribirPreset ("A", { { "density", 0, 0.1f } });
+        escribirDatos (0, {});
+        abrir();
+        aplicar ({ { "density", 0, 0.8f }, { "freeze", 2, 1.0f }, { "chord", 1, 3.0f }, { "frequency_space", 0, 0.3f } },
+                 slots ({ 0, 1, 2, 3, 4 }));
+        bombearMensajes (40);
+        bloque (proc);
+        c.preparar();
+        const auto ventana = estado();
+        const int indiceAntes = editor->presetSelector.indiceActual;
+
+        guardarComo ("B");
+
+        EXPECT_EQ (estado(), ventana);
+        EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+        EXPECT_TRUE (aviso().startsWith (c.aviso)) << aviso();
+        EXPECT_EQ (aviso().isEmpty(), c.aviso.isEmpty()) << aviso();
+
+        // The bar shows the name saved, which a second save uses again, and
+        // the settings file indexes the entry that is current.
+        const auto& barra = editor->presetSelector;
+        EXPECT_EQ (barra.comboPresets.getText(), "B");
+        EXPECT_EQ (barra.nombreActual, "B");
+        EXPECT_EQ (barra.nombresPresets.contains ("B"), c.listado);
+        EXPECT_EQ (barra.indiceActual, c.listado ? barra.nombresPresets.indexOf ("B") : indiceAntes);
+        EXPECT_EQ ((int) leerJson (archivoDatos())["last_preset"], barra.indiceActual);
+        if (c.aviso.isEmpty())
+            EXPECT_EQ ((float) (double) leerJson (b())["parameters"][5]["value"], 0.8f);
+
+        editor.reset();
+    }
+}
+
+// A full disk in the middle of a save: the preset file and the settings file
+// are either as they were or complete, never cut short, and no temporary file
+// is left behind.
+TEST_F (EditorPresets, FullDiskLeavesEveryFileWhole)
+{
+    escribirPreset ("B", { { "density", 0, 0.25f } });
+    escribirDatos (0, { { "density", 33 } });
+    abrir();
+    aplicar ({ { "density", 0, 0.8f } });
+    bloque (proc);
+    const auto antes = fotoDeCasa();
+
+    {
+        DiscoLleno lleno;
+        editor->guardarPresetActual ("B");
+    }
+    bombearMensajes (60);
+
+    EXPECT_EQ (fotoDeCasa(), antes);
+    EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+    EXPECT_TRUE (aviso().startsWith ("Preset file not written.")) << aviso();
+
+    // Room again: the same save writes both files whole.
     editor->guardarPresetActual ("B");
-    EXPECT_EQ (editor->presetSelector.nombreActual, "x_y");
-    EXPECT_EQ ((int) leerJson (archivoDatos())["last_preset"], 1);
-    EXPECT_EQ (bloque (proc).back(), guardarEnInstrumento);
+    EXPECT_EQ ((float) (double) leerJson (carpetaPresets().getChildFile ("B.json"))["parameters"][5]["value"], 0.8f);
+    EXPECT_EQ (carpetaPresets().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ ((int) leerJson (archivoDatos())["cc_map"][5]["cc"], 33);
+}
+
+// A slot box showing its "More ..." entry is saved as that entry's index,
+// and the saved preset applied later shows it again, as every other widget,
+// without opening the slot editor or sending a chord or scale change.
+TEST_F (EditorPresets, MoreEntriesAreSavedAndAppliedAsShown)
+{
+    for (auto* id : { "chord", "scale" })
+        proc.apvts.getParameter (id)->setValueNotifyingHost (1.0f);   // value 11: the last entry
+    abrir();
+    ASSERT_EQ (widget<juce::ComboBox> ("chord").getText(), "More chords...");
+    ASSERT_EQ (widget<juce::ComboBox> ("scale").getText(), "More scales...");
+    const auto ventana = estado();
+
+    guardarComo ("M");
+
+    EXPECT_EQ (estado(), ventana);
+    EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+    const auto guardado = leerJson (carpetaPresets().getChildFile ("M.json"))["parameters"];
+    EXPECT_EQ ((double) guardado[2]["value"], 11.0);   // 11 names, then "More chords..."
+    EXPECT_EQ ((double) guardado[3]["value"], 11.0);
+
+    // The template, then the saved preset again, through the bar's buttons.
+    auto& barra = editor->presetSelector;
+    barra.botonSiguiente.triggerClick();
+    bombearMensajes (60);
+    ASSERT_EQ (barra.nombreActual, "Template");
+    ASSERT_NE (estado(), ventana);
+    bloque (proc);
+
+    barra.botonAnterior.triggerClick();
+    bombearMensajes (60);
+    EXPECT_EQ (barra.nombreActual, "M");
+    EXPECT_EQ (estado(), ventana);
+    EXPECT_EQ (editor->dialogoSlots.getComponent(), nullptr);
+    for (const auto& e : soloCC (bloque (proc)))
+        EXPECT_TRUE (e.bytes[1] != parametros[2].cc.load() && e.bytes[1] != parametros[3].cc.load()) << (int) e.bytes[1];
+}
+
+// Files a user could be handed, made here: each is opened through the real
+// window, as a preset in the folder and as the settings file. None may crash,
+// block or exhaust the window. A refused preset is not listed, and a listed
+// one that turned hostile applies nothing; a refused settings file reads
+// nothing and applies nothing, and is kept beside, as it was, when the window
+// writes its settings. Nothing outside the plug-in's folder changes.
+TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
+{
+    const juce::String mib (std::string (1 << 20, ' '));
+    using Texto = std::function<juce::String (const juce::String&)>;
+    const auto sinCambio = [] (const juce::String& t) { return t; };
+    const auto conMiembro = [] (juce::String miembro) {
+        return Texto ([miembro] (const juce::String& t) { return "{\"n\": " + miembro + "," + t.substring (1); });
+    };
+    struct Caso { const char* caso; Texto texto; const char* especial; };
+    const Caso casos[] = {
+        { "nested 100,000 deep", [] (const juce::String&) { return juce::String::repeatedString ("[", 100000); }, "" },
+        { "nested 100,000 deep in a member", conMiembro (juce::String::repeatedString ("[", 100000)), "" },
+        { "a FIFO", sinCambio, "fifo" },
+        { "a link to /dev/zero", sinCambio, "zero" },
+        { "over 1 MiB", [&] (const juce::String& t) { return "{" + mib + t.substring (1); }, "" },
+        { "an integer of 20 digits", conMiembro ("18446744073709551617"), "" },
+        { "a negative integer of 19 digits", conMiembro ("-9223372036854775809"), "" },
+        { "an exponent of 11 digits", conMiembro ("1e99999999999"), "" },
+        { "one comma missing", [] (const juce::String& t) { return t.replaceFirstOccurrenceOf (",", ""); }, "" },
+    };
+
+    // Makes `f` the case's file from the valid text it spoils.
+    const auto hacer = [] (const Caso& c, const juce::File& f, const juce::String& valido) {
+        f.deleteFile();
+        ASSERT_TRUE (f.getParentDirectory().createDirectory());
+        const std::string ruta = f.getFullPathName().toStdString();
+        if (juce::String (c.especial) == "fifo")
+            ASSERT_EQ (::mkfifo (ruta.c_str(), 0644), 0);
+        else if (juce::String (c.especial) == "zero")
+            ASSERT_EQ (::symlink ("/dev/zero", ruta.c_str()), 0);
+        else
+            escribirBytes (f, c.texto (valido));
+    };
+    const auto presetValido = textoJson (presetComoJson ({ { "density", 0, 0.5f } }, acordesPorDefecto, escalasPorDefecto));
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        const Vigia vigia (c.caso);
+
+        // A preset in the folder: not listed; the window opens and closes.
+        carpetaQuelmora().deleteRecursively();
+        escribirPreset ("g", { { "density", 0, 0.2f } });
+        const auto hostil = carpetaPresets().getChildFile ("h.json");
+        hacer (c, hostil, presetValido);
+        auto fuera = fotoDeCasa();
+        EXPECT_TRUE (abrir().empty());
+        EXPECT_EQ (editor->presetSelector.nombresPresets.joinIntoString ("|"), "g|Template");
+        editor.reset();
+        auto despues = fotoDeCasa();
+        despues.erase (rutaEnCasa (archivoDatos()));
+        EXPECT_EQ (despues, fuera);
+
+        // A listed preset that turned hostile: chosen, it applies nothing.
+        escribirPreset ("h", { { "density", 0, 0.9f } });
+        abrir();
+        ASSERT_EQ (editor->presetSelector.nombresPresets.joinIntoString ("|"), "g|h|Template");
+        const auto ventana = estado();
+        hacer (c, hostil, presetValido);
+        editor->presetSelector.botonSiguiente.triggerClick();
+        bombearMensajes (40);
+        EXPECT_EQ (editor->presetSelector.nombreActual, "h");
+        EXPECT_EQ (estado(), ventana);
+        EXPECT_TRUE (bloque (proc).empty());
+        editor.reset();
+
+        // The settings file: nothing read, nothing applied; kept beside as it
+        // was, with a fresh one in its place, once the window has closed.
+        carpetaQuelmora().deleteRecursively();
+        escribirPreset ("g", { { "density", 0, 0.2f } });
+        parametros[5].cc = 33;
+        const auto datosValidos = textoJson (datosComoJson (0));
+        parametros[5].cc = mapa.ccs[5];
+        hacer (c, archivoDatos(), datosValidos);
+        fuera = fotoDeCasa();
+        const auto original = fuera[rutaEnCasa (archivoDatos())];
+
+        EXPECT_TRUE (abrir().empty());
+        EXPECT_EQ (parametros[5].cc.load(), mapa.ccs[5]);
+        editor.reset();
+
+        despues = fotoDeCasa();
+        EXPECT_EQ (despues[rutaEnCasa (archivoDatosIlegible())], original);
+        EXPECT_TRUE (leerArchivoDatos().has_value());
+        despues.erase (rutaEnCasa (archivoDatos()));
+        despues.erase (rutaEnCasa (archivoDatosIlegible()));
+        fuera.erase (rutaEnCasa (archivoDatos()));
+        EXPECT_EQ (despues, fuera);
+    }
 }
 
 //==============================================================================

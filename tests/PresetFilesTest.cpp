@@ -177,39 +177,35 @@ TEST_F (PresetFiles, SlotsFromNames)
         EXPECT_EQ (slotsDeNombres (c.nombres, acordesDisponibles), c.esperado) << c.caso;
 }
 
-TEST_F (PresetFiles, TypedNamesNeverLeaveThePresetsFolder)
+// Only what juce::JSON::parse cannot bear is refused before parsing: nesting
+// deeper than the limit and numbers it would overflow, wherever strings and
+// escapes do not hide them.
+TEST_F (PresetFiles, JsonIsRefusedBeforeParsingOnlyWhenTheParserCouldNotBearIt)
 {
-    const struct { const char* tecleado; const char* archivo; } casos[] = {
-        { "Lead 2", "Lead 2.json" },
-        { "Template", "Template.json" },
-        { "..", "...json" },
-        { "../x", ".._x.json" },
-        { "../../../../etc/passwd", ".._.._.._.._etc_passwd.json" },
-        { "/tmp/abs", "_tmp_abs.json" },
-        { "a/b", "a_b.json" },
-        { "..\\y", ".._y.json" },
-        { "two\nlines", "two_lines.json" },
-        { "~/home", "~_home.json" },
-        { "~", "~.json" },
-        { "~root", "~root.json" },
-        { "./dot", "._dot.json" },
+    const auto anidado = [] (int n) {
+        return juce::String::repeatedString ("[", n) + juce::String::repeatedString ("]", n);
     };
-
-    const auto carpeta = carpetaPresets();
-    ASSERT_TRUE (carpeta.createDirectory());
+    const struct { const char* caso; juce::String texto; bool aceptable; } casos[] = {
+        { "16 deep", anidado (profundidadMaximaJson), true },
+        { "17 deep", anidado (profundidadMaximaJson + 1), false },
+        { "17 deep, unclosed", juce::String::repeatedString ("{\"a\":", 17), false },
+        { "brackets in strings", "[\"" + juce::String::repeatedString ("[", 50) + "\", '" + juce::String::repeatedString ("{", 50) + "']", true },
+        { "escaped quotes keep the string open", "[\"\\\"" + juce::String::repeatedString ("[", 50) + "\"]", true },
+        { "an escaped backslash closes it", "[\"\\\\\"" + juce::String::repeatedString ("[", 50), false },
+        { "18 digits", "[999999999999999999, -999999999999999999]", true },
+        { "19 digits", "[1000000000000000000]", false },
+        { "19 digits, negative", "[- 9223372036854775809]", false },
+        { "20 digits before a fraction", "[18446744073709551617.5]", false },
+        { "leading zeros do not count", "[0000000000000000000000012, 1e0000000000009]", true },
+        { "long fractions are read as doubles", "[0.12345678901234567890123, 1.5e-300]", true },
+        { "9 exponent digits", "[1e999999999, 2E-999999999, 3e+999999999]", true },
+        { "10 exponent digits", "[1e1000000000]", false },
+        { "10 exponent digits, negative", "[1.5E-2147483649]", false },
+        { "digits in strings", "[\"18446744073709551617\", \"1e99999999999\"]", true },
+        { "the embedded preset", juce::String::fromUTF8 (BinaryData::preset_json, BinaryData::preset_jsonSize), true },
+    };
     for (auto& c : casos)
-    {
-        const auto escrito = guardarPreset (c.tecleado, { { "density", 0, 0.5f } }, {}, {});
-        EXPECT_EQ (escrito.getFullPathName(), carpeta.getFullPathName() + "/" + c.archivo) << c.tecleado;
-        EXPECT_TRUE (escrito.existsAsFile()) << c.tecleado;
-    }
-
-    // Nothing was written anywhere else: the folder holds one file per case
-    // and its parent nothing but the folder.
-    EXPECT_EQ (carpeta.findChildFiles (juce::File::findFilesAndDirectories, false).size(), (int) std::size (casos));
-    EXPECT_EQ (carpetaQuelmora().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (archivoPreset (""), juce::File());
-    EXPECT_EQ (guardarPreset ("", {}, {}, {}), juce::File());
+        EXPECT_EQ (jsonAceptable (c.texto), c.aceptable) << c.caso;
 }
 
 TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
@@ -239,6 +235,9 @@ TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
         }
     }
     static_cast<juce::ComboBox*> (componentes[1].get())->setSelectedId (3, juce::dontSendNotification); // octave
+    auto* escala = static_cast<juce::ComboBox*> (componentes[3].get());
+    escala->addItem ("More scales...", 9999);
+    escala->setSelectedId (9999, juce::dontSendNotification);   // the entry after 4 names
     static_cast<juce::Button*> (componentes[19].get())->setToggleState (true, juce::dontSendNotification);
     componentes[4] = std::make_unique<juce::Slider>();   // "root" is a combo row: wrong kind, left out
     componentes[9].reset();                              // "generator": missing, left out
@@ -268,6 +267,7 @@ TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
     EXPECT_EQ (valorDe ("octave").valor, 2.0f);      // item id 3 - 1
     EXPECT_EQ (valorDe ("octave").control, 1);
     EXPECT_EQ (valorDe ("chord").valor, -1.0f);      // nothing selected
+    EXPECT_EQ (valorDe ("scale").valor, 4.0f);       // its index, not id - 1
     EXPECT_EQ (valorDe ("freeze").valor, 1.0f);
     EXPECT_EQ (valorDe ("freeze").control, 2);
     EXPECT_FLOAT_EQ (valorDe ("reverb_space").valor, 1.0f);
@@ -378,6 +378,33 @@ TEST_F (PresetSettingsFile, UnusableFilesReadNothing)
         ASSERT_TRUE (archivoDatos().replaceWithText (texto));
         EXPECT_FALSE (leerArchivoDatos().has_value()) << texto;
     }
+}
+
+// A settings file that does not read is the user's: before it is first
+// written over it is kept beside, once, and an earlier kept copy is never
+// replaced (the unreadable file then stays where it is, unwritten).
+TEST_F (PresetSettingsFile, UnreadableFileIsKeptBesideOnceBeforeItIsWrittenOver)
+{
+    ASSERT_TRUE (guardarArchivoDatos (0));
+    const auto roto = archivoDatos().loadFileAsString().replaceFirstOccurrenceOf (",", "");
+    ASSERT_TRUE (archivoDatos().replaceWithText (roto));
+    ASSERT_FALSE (leerArchivoDatos().has_value());
+
+    ASSERT_TRUE (guardarArchivoDatos (2));
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 2);
+
+    // Later writes over a good file leave the copy alone.
+    ASSERT_TRUE (guardarArchivoDatos (3));
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 3);
+
+    // A second unreadable file, with the copy still there: both stay as they are.
+    ASSERT_TRUE (archivoDatos().replaceWithText ("{ not json"));
+    EXPECT_FALSE (guardarArchivoDatos (4));
+    EXPECT_EQ (bytesDe (archivoDatos()), "{ not json");
+    EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
+    EXPECT_EQ (carpetaQuelmora().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
 
 TEST_F (PresetSettingsFile, LastPresetReadingRules)

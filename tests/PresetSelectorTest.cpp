@@ -127,6 +127,9 @@ TEST_F (PresetSelectorTest, ValidityTest)
         { "scales a string", R"({"version": 1, "parameters": [], "chords": [], "scales": "NONE"})", false },
         { "root an array", R"([{"version": 1, "parameters": [], "chords": [], "scales": []}])", false },
         { "broken text", R"({"version": 1, "parameters": [], "chords": [], "scales": [])", false },
+        // The parser would read this one as 1.
+        { "value past 64 bits", R"({"version": 1, "parameters": [{"id": "a", "value": 18446744073709551617}], "chords": [], "scales": []})", false },
+        { "exponent past 32 bits", R"({"version": 1, "parameters": [{"id": "a", "value": 1e4294967297}], "chords": [], "scales": []})", false },
     };
 
     for (auto& c : casos)
@@ -365,18 +368,22 @@ TEST_F (PresetSelectorTest, RescanKeepsTheCurrentEntryByName)
     EXPECT_EQ (barra.comboPresets.getText(), "c");
     EXPECT_EQ (ultimaCarga(), 3.0f);   // reloaded
 
-    // The named rescan makes the named entry current instead.
-    barra.findAvailablePresets ("a");
+    // The rescan after a save makes the saved entry current and loads nothing.
+    barra.listarGuardado ("a");
     EXPECT_EQ (barra.indiceActual, 0);
-    EXPECT_EQ (ultimaCarga(), 1.0f);
+    EXPECT_EQ (barra.nombreActual, "a");
+    EXPECT_EQ (barra.comboPresets.getText(), "a");
+    EXPECT_EQ (ultimaCarga(), ninguna);
 
-    // A name the list does not show keeps the current entry, not the first.
+    // A saved name the list does not show stays shown and named, while the
+    // current entry stays the one that was current, not the first.
     barra.seleccionarYCargar (1);   // "b"
     cargas.clear();
-    barra.findAvailablePresets ("not listed");
+    barra.listarGuardado ("not listed");
     EXPECT_EQ (barra.indiceActual, 1);
-    EXPECT_EQ (barra.nombreActual, "b");
-    EXPECT_EQ (ultimaCarga(), 2.0f);
+    EXPECT_EQ (barra.nombreActual, "not listed");
+    EXPECT_EQ (barra.comboPresets.getText(), "not listed");
+    EXPECT_EQ (ultimaCarga(), ninguna);
 
     // The template stays current across a rescan that adds entries before it.
     barra.seleccionarYCargar (3);
@@ -445,7 +452,9 @@ TEST_F (PresetSelectorTest, SavedPresetLoadsBackThroughTheBar)
     const std::vector<ParametroCarga> valores { { "frequency", 0, 0.123456789f }, { "octave", 1, 8.0f },
                                                 { "chord", 1, -1.0f }, { "reverb_space", 0, 1.0f } };
     ASSERT_NE (guardarPreset ("Saved", valores, { "MINOR 7", "UNISON" }, { "BLUES" }), juce::File());
-    barra.findAvailablePresets ("Saved");
+    barra.findAvailablePresets();
+    cargas.clear();
+    barra.cargarPreset (0);
 
     EXPECT_EQ (barra.nombresPresets.joinIntoString ("|"), "Saved|Template");
     ASSERT_EQ (cargas.size(), 1u);

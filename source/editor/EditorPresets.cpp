@@ -17,15 +17,21 @@ namespace
     }
 
     // The value the chord or scale box's attachment gives item index k of a
-    // box listing n names; 0 for an item the box does not have, which leaves
-    // the box without a selection and its attachment then sets 0 as well.
+    // box listing n names: 11 for its "More ..." entry (index n), for which
+    // no control change goes out; 0 for an item the box does not have, which
+    // leaves the box without a selection and its attachment then sets 0 as well.
     float valorDeItemSlot (float indice, int n)
     {
         const int k = (int) indice;
-        if (n < 1 || k < 0 || k >= n)
+        if (k == n)
+            return 11.0f;
+        if (n < 1 || k < 0 || k > n)
             return 0.0f;
         return (float) juce::roundToInt (11.0f * ((float) k / (float) n));
     }
+
+    constexpr int filaAcordes = 2;
+    constexpr int filaEscalas = 3;
 }
 
 bool verificarParametro (const juce::String& id, float& value)
@@ -98,7 +104,20 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
             {
                 // Its attachment follows later, from the message loop.
                 if (auto* combo = dynamic_cast<juce::ComboBox*> (widget))
-                    combo->setSelectedId ((int) std::trunc (v) + 1, juce::sendNotification);
+                {
+                    const int k = (int) std::trunc (v);
+                    if ((n == filaAcordes || n == filaEscalas) && combo->getItemId (k) == idMasEntradas)
+                    {
+                        // A slot box saved showing "More ...": shown so again,
+                        // and that notification opens no slot editor.
+                        (n == filaAcordes ? masAcordesDePreset : masEscalasDePreset) = true;
+                        combo->setSelectedId (idMasEntradas, juce::sendNotification);
+                    }
+                    else
+                    {
+                        combo->setSelectedId (k + 1, juce::sendNotification);
+                    }
+                }
             }
             else if (auto* knob = dynamic_cast<juce::Slider*> (widget))
             {
@@ -132,20 +151,57 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
     if (nombre.isEmpty())
         return;
 
-    const auto escrito = guardarPreset (nombre, valoresDeWidgets (componentes, slidersSpace),
+    // Used exactly as typed or not at all: a name rewritten to fit could
+    // replace another preset's file.
+    if (const auto motivo = motivoNombreNoValido (nombre); motivo.isNotEmpty())
+    {
+        avisar ("Preset not saved", motivo + " Nothing was saved and nothing was sent to the instrument.");
+        return;
+    }
+
+    const bool escrito = guardarPreset (nombre, valoresDeWidgets (componentes, slidersSpace),
                                         textosDeLista (componentes.size() > 2 ? componentes[2].get() : nullptr,
                                                        textoMasAcordes),
                                         textosDeLista (componentes.size() > 3 ? componentes[3].get() : nullptr,
-                                                       textoMasEscalas));
+                                                       textoMasEscalas))
+                         != juce::File();
 
-    // The preset just saved becomes the current one (and is applied again,
-    // so the instrument holds exactly the saved state before it stores).
-    // When nothing was written, the entry that was current stays current.
-    if (escrito.existsAsFile())
-        presetSelector.findAvailablePresets (nombreArchivoSeguro (nombre));
-    else
-        presetSelector.findAvailablePresets();
-
+    // The window already holds what was saved: nothing is loaded or applied,
+    // so the instrument stores exactly these values and nothing else is sent.
+    presetSelector.listarGuardado (nombre);
     guardarDatos();
+
+    // The instrument's memory does not depend on the file: it stores either way.
     procesador.enviarGuardar (true, true);
+
+    if (! escrito)
+        avisar ("Preset file not written",
+                "The instrument was told to store the sound, but the preset file \"" + nombre
+                    + ".json\" could not be written in " + carpetaPresets().getFullPathName()
+                    + ". Check that the folder exists and can be written and that the disk is not full, then save again.");
+}
+
+void QuelmoraProAudioProcessorEditor::avisar (const juce::String& titulo, const juce::String& mensaje)
+{
+    // Inside the window and without a modal loop, so the host keeps running;
+    // a newer message replaces an older one.
+    avisoGuardar = std::make_unique<juce::AlertWindow> (titulo, mensaje, juce::MessageBoxIconType::WarningIcon, this);
+    avisoGuardar->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The alert keeps a copy of its text for screen readers in a label made
+    // transparent by its colours; this look and feel draws labels in its own
+    // colours, so the copy is hidden by its opacity instead.
+    for (auto* hijo : avisoGuardar->getChildren())
+        if (dynamic_cast<juce::Label*> (hijo) != nullptr)
+            hijo->setAlpha (0.0f);
+
+    addAndMakeVisible (*avisoGuardar);
+    avisoGuardar->setCentrePosition (getLocalBounds().getCentre());
+
+    juce::Component::SafePointer<QuelmoraProAudioProcessorEditor> editor (this);
+    juce::Component::SafePointer<juce::AlertWindow> esta (avisoGuardar.get());
+    avisoGuardar->enterModalState (true, juce::ModalCallbackFunction::create ([editor, esta] (int) {
+        if (editor != nullptr && esta != nullptr && editor->avisoGuardar.get() == esta.getComponent())
+            editor->avisoGuardar.reset();
+    }), false);
 }

@@ -4,6 +4,8 @@
 
 #include "../device/PluginProcessor.h"
 
+#include <utility>
+
 namespace
 {
     constexpr size_t filaAcordes = 2;
@@ -19,12 +21,19 @@ namespace
     {
         return dynamic_cast<juce::ComboBox*> (widgetEn (componentes, i));
     }
+
+    // A "More ..." entry that a preset apply selected is kept on show, as it
+    // was saved, instead of opening the slot editor.
+    bool masDePreset (const juce::ComboBox& combo, bool& marca)
+    {
+        return std::exchange (marca, false) && combo.getSelectedId() == idMasEntradas;
+    }
 }
 
 void QuelmoraProAudioProcessorEditor::cambioComboAcordes()
 {
     if (auto* combo = comboEn (componentes, filaAcordes))
-        if (cambioComboSlots (*combo, ultimoAcordeId))
+        if (! masDePreset (*combo, masAcordesDePreset) && cambioComboSlots (*combo, ultimoAcordeId))
             abrirEditorSlots (ladoAcordes, *combo);
 }
 
@@ -34,7 +43,7 @@ void QuelmoraProAudioProcessorEditor::cambioComboEscalas()
     if (combo == nullptr)
         return;
 
-    if (cambioComboSlots (*combo, ultimaEscalaId))
+    if (! masDePreset (*combo, masEscalasDePreset) && cambioComboSlots (*combo, ultimaEscalaId))
         abrirEditorSlots (ladoEscalas, *combo);
 
     // Also after opening the editor: the box shows the reselected scale by now.

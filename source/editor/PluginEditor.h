@@ -60,6 +60,10 @@ public:
                         std::array<uint8_t, 11> escalas);
     void guardarPresetActual (juce::String nombre);
 
+    // A short message in the window, dismissed with OK, about a save that
+    // did not do all it should (a refused name, a file not written).
+    void avisar (const juce::String& titulo, const juce::String& mensaje);
+
     // "SYNC PARAMS TO": the chord and scale slots from the combo boxes, then everything.
     void syncParamEnviarCallback();
 
@@ -98,6 +102,15 @@ public:
     // Dialogs launched from the window; closed with it, so none outlives it.
     juce::Component::SafePointer<juce::DialogWindow> dialogoSlots;
     juce::Component::SafePointer<juce::DialogWindow> dialogoOndas;
+
+    // The message of the last save that needed one, shown inside the window
+    // until it is dismissed; it goes with the window.
+    std::unique_ptr<juce::AlertWindow> avisoGuardar;
+
+    // Set by a preset apply that shows a slot box's "More ..." entry as it was
+    // saved: that box's next change notification then opens no slot editor.
+    bool masAcordesDePreset = false;
+    bool masEscalasDePreset = false;
 
     // The decoders' hand-offs for this window. Keep it the last member, so
     // that it stops before the widgets its callbacks reach are destroyed.

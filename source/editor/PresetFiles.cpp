@@ -5,8 +5,16 @@
 #include "device/WireProtocol.h"
 #include "device/parametros.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,14 +64,175 @@ juce::File archivoDatos()
 }
 
 //==============================================================================
+namespace
+{
+    // Closes a descriptor when the reader or the writer leaves early.
+    struct Descriptor
+    {
+        int fd = -1;
+        ~Descriptor() { if (fd >= 0) ::close (fd); }
+        int soltar() { return std::exchange (fd, -1); }
+    };
+
+    bool esDigito (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+}
+
+std::optional<juce::String> leerTextoAcotado (const juce::File& archivo)
+{
+    const auto ruta = archivo.getFullPathName();
+
+    // Looked at before it is opened: a FIFO would block the open, and a device
+    // such as /dev/zero would never end.
+    struct stat info {};
+    if (::stat (ruta.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > tamanoMaximoArchivo)
+        return std::nullopt;
+
+    // Non-blocking, so that a FIFO put in its place meanwhile cannot block the
+    // open either; what was opened is checked again.
+    Descriptor d { ::open (ruta.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    if (d.fd < 0 || ::fstat (d.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    // At most one byte past the limit: a file that grew meanwhile is refused.
+    std::string datos;
+    char trozo[16384];
+    while ((juce::int64) datos.size() <= tamanoMaximoArchivo)
+    {
+        const auto pedidos = (size_t) juce::jmin ((juce::int64) sizeof (trozo), tamanoMaximoArchivo + 1 - (juce::int64) datos.size());
+        const auto leidos = ::read (d.fd, trozo, pedidos);
+        if (leidos < 0 && errno == EINTR)
+            continue;
+        if (leidos < 0)
+            return std::nullopt;
+        if (leidos == 0)
+            return juce::String::createStringFromData (datos.data(), (int) datos.size());
+        datos.append (trozo, (size_t) leidos);
+    }
+    return std::nullopt;
+}
+
+bool jsonAceptable (const juce::String& texto)
+{
+    // One pass that follows the parser's own reading: strings (in either
+    // quote, with backslash escapes) are skipped, brackets counted, and each
+    // run of digits weighed by what stands before it. Text the parser would
+    // refuse anyway may be refused here for less; nothing it would take to a
+    // depth or a number it cannot bear gets through.
+    int profundidad = 0;
+    juce::juce_wchar antes = 0, antesDeAntes = 0;
+
+    for (auto p = texto.getCharPointer();;)
+    {
+        auto c = p.getAndAdvance();
+        if (c == 0)
+            return true;
+
+        if (c == '"' || c == '\'')
+        {
+            for (;;)
+            {
+                const auto s = p.getAndAdvance();
+                if (s == 0)
+                    return true;   // the parser stops there too
+                if (s == c)
+                    break;
+                if (s == '\\' && p.getAndAdvance() == 0)
+                    return true;
+            }
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++profundidad > profundidadMaximaJson)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --profundidad;
+        }
+        else if (esDigito (c))
+        {
+            const bool exponente = antes == 'e' || antes == 'E'
+                                || ((antes == '+' || antes == '-') && (antesDeAntes == 'e' || antesDeAntes == 'E'));
+            const bool decimales = antes == '.';
+
+            // Leading zeros add nothing to what the parser accumulates.
+            int significativas = 0;
+            for (;; c = p.getAndAdvance())
+            {
+                if (significativas > 0 || c != '0')
+                    ++significativas;
+                if (! esDigito (*p))
+                    break;
+            }
+
+            if (! decimales && significativas >= (exponente ? 10 : 19))
+                return false;
+        }
+
+        antesDeAntes = antes;
+        antes = c;
+    }
+}
+
+juce::var leerJsonAcotado (const juce::File& archivo)
+{
+    const auto texto = leerTextoAcotado (archivo);
+    if (! texto || ! jsonAceptable (*texto))
+        return {};
+    return juce::JSON::parse (*texto);
+}
+
+//==============================================================================
 juce::String textoJson (const juce::var& v)
 {
     return juce::JSON::toString (v, false, 15);
 }
 
+bool escribirArchivoCompleto (const juce::File& archivo, const juce::MemoryBlock& bytes)
+{
+    // A hidden name that "*.json" does not match, so that a scan never lists
+    // it, and short, so that it fits wherever the target's name fits.
+    const auto carpeta = archivo.getParentDirectory().getFullPathName();
+    juce::String temporal;
+    Descriptor d;
+    for (int intento = 0; intento < 8 && d.fd < 0; ++intento)
+    {
+        temporal = carpeta + "/.quelmora-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp";
+        d.fd = ::open (temporal.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (d.fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (d.fd < 0)
+        return false;
+
+    bool bien = true;
+    const auto* datos = static_cast<const char*> (bytes.getData());
+    for (size_t hecho = 0; bien && hecho < bytes.getSize();)
+    {
+        const auto escritos = ::write (d.fd, datos + hecho, bytes.getSize() - hecho);
+        if (escritos > 0)
+            hecho += (size_t) escritos;
+        else if (! (escritos < 0 && errno == EINTR))
+            bien = false;
+    }
+
+    // On disk before the rename, so that a crash cannot leave the new name on
+    // an empty file.
+    bien = bien && ::fsync (d.fd) == 0;
+    bien = (::close (d.soltar()) == 0) && bien;
+    bien = bien && ::rename (temporal.toRawUTF8(), archivo.getFullPathName().toRawUTF8()) == 0;
+
+    if (! bien)
+        ::unlink (temporal.toRawUTF8());
+    return bien;
+}
+
 bool escribirJson (const juce::File& archivo, const juce::var& v)
 {
-    return archivo.replaceWithText (textoJson (v), false, false, "\r\n");
+    // The bytes juce::File::replaceWithText (text, false, false, "\r\n") writes.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (textoJson (v), false, false, "\r\n");
+    return escribirArchivoCompleto (archivo, bytes.getMemoryBlock());
 }
 
 //==============================================================================
@@ -161,13 +330,31 @@ juce::var presetComoJson (const std::vector<ParametroCarga>& valores,
     return raiz.release();
 }
 
-juce::String nombreArchivoSeguro (const juce::String& nombre)
+juce::String motivoNombreNoValido (const juce::String& nombre)
 {
-    juce::String limpio;
-    limpio.preallocateBytes (nombre.getNumBytesAsUTF8());
+    if (nombre.isEmpty())
+        return "A preset needs a name.";
+
+    if (nombre.containsAnyOf ("/\\"))
+        return "A preset name cannot contain \"/\" or \"\\\".";
+
     for (auto c : nombre)
-        limpio << ((c == '/' || c == '\\' || c < 0x20 || c == 0x7f) ? juce::juce_wchar ('_') : c);
-    return limpio;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            return "A preset name cannot contain control characters such as line breaks or tabs.";
+
+    if (nombre == "." || nombre == "..")
+        return "A preset cannot be named \".\" or \"..\".";
+
+    for (auto* borde : { " ", "." })
+        if (nombre.startsWith (borde) || nombre.endsWith (borde))
+            return "A preset name cannot start or end with a space or a dot.";
+
+    // The file system's limit for one name, in bytes; 255 where it does not say.
+    const auto limite = ::pathconf (carpetaPresets().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    if ((nombre + ".json").getNumBytesAsUTF8() > (size_t) (limite > 0 ? limite : 255))
+        return "The preset name is too long to be a file name.";
+
+    return {};
 }
 
 juce::File archivoPreset (const juce::String& nombre)
@@ -188,7 +375,10 @@ juce::File archivoPreset (const juce::String& nombre)
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas)
 {
-    const auto archivo = archivoPreset (nombreArchivoSeguro (nombre));
+    if (motivoNombreNoValido (nombre).isNotEmpty())
+        return {};
+
+    const auto archivo = archivoPreset (nombre);
     if (archivo == juce::File() || ! escribirJson (archivo, presetComoJson (valores, acordes, escalas)))
         return {};
     return archivo;
@@ -210,7 +400,9 @@ bool leerWidget (const juce::Component* widget, int control, float& valor)
         case tipoControl::combo:
             if (auto* combo = dynamic_cast<const juce::ComboBox*> (widget))
             {
-                valor = (float) (combo->getSelectedId() - 1);   // -1 with nothing selected
+                // The item's index: id - 1 for a listed name, n for a slot
+                // box's "More ..." entry after n names, -1 with nothing selected.
+                valor = (float) combo->getSelectedItemIndex();
                 return true;
             }
             return false;
@@ -283,10 +475,43 @@ juce::var datosComoJson (int ultimoPreset)
     return raiz.release();
 }
 
+juce::File archivoDatosIlegible()
+{
+    return carpetaQuelmora().getChildFile ("data.json.unreadable");
+}
+
+namespace
+{
+    // Renames `desde` to `hacia` unless something is already called `hacia`.
+    bool renombrarSinReemplazar (const juce::File& desde, const juce::File& hacia)
+    {
+        const auto origen = desde.getFullPathName(), destino = hacia.getFullPathName();
+        if (::renameat2 (AT_FDCWD, origen.toRawUTF8(), AT_FDCWD, destino.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+
+        // A file system without that rename: look first.
+        struct stat info {};
+        return ::lstat (destino.toRawUTF8(), &info) != 0 && errno == ENOENT
+            && ::rename (origen.toRawUTF8(), destino.toRawUTF8()) == 0;
+    }
+}
+
 bool guardarArchivoDatos (int ultimoPreset)
 {
     carpetaQuelmora().createDirectory();
-    return escribirJson (archivoDatos(), datosComoJson (ultimoPreset));
+    const auto archivo = archivoDatos();
+
+    // Whatever stands under the name and does not read as settings (a typo
+    // made by hand, a folder, a FIFO) is the user's and is kept: moved, never
+    // read again or copied, so that nothing in it can block the move.
+    struct stat info {};
+    if (::lstat (archivo.getFullPathName().toRawUTF8(), &info) == 0 && ! interpretarDatos (leerJsonAcotado (archivo)))
+        if (! renombrarSinReemplazar (archivo, archivoDatosIlegible()))
+            return false;
+
+    return escribirJson (archivo, datosComoJson (ultimoPreset));
 }
 
 std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)
@@ -323,11 +548,7 @@ std::optional<DatosGuardados> leerArchivoDatos()
 {
     carpetaQuelmora().createDirectory();
 
-    const auto archivo = archivoDatos();
-    if (! archivo.existsAsFile())
-        return std::nullopt;
-
-    return interpretarDatos (juce::JSON::parse (archivo.loadFileAsString()));
+    return interpretarDatos (leerJsonAcotado (archivoDatos()));
 }
 
 void aplicarMapaCC (const std::vector<AsignacionCC>& mapa)

@@ -5,8 +5,9 @@
 // files and the parameter tables, so that the window's handlers only collect
 // and hand over.
 //
-// Everything here runs on the message thread; failures are silent (a file
-// that does not parse is skipped, a failed write is ignored).
+// Everything here runs on the message thread. A file that cannot be read is
+// skipped without a word; whether a failed write is told is the caller's
+// choice: the writers answer truthfully.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,11 +44,43 @@ juce::File carpetaPresets();    // "Quelmora Pro/Presets"
 juce::File archivoDatos();      // "Quelmora Pro/data.json"
 
 //==============================================================================
+// Reading files that come from outside. Every preset and settings read goes
+// through here, so that no file, however it was made, can crash, block or
+// exhaust the window: only regular files (links followed) of at most
+// tamanoMaximoArchivo bytes are read, and JSON text is refused before it is
+// parsed when it nests deeper than profundidadMaximaJson or holds a number
+// that the framework's parser would overflow.
+
+constexpr juce::int64 tamanoMaximoArchivo = 1 << 20;   // far above any real preset or settings file
+constexpr int profundidadMaximaJson = 16;              // a preset or settings file nests 3 deep
+
+// The text of a regular file of at most tamanoMaximoArchivo bytes, decoded as
+// juce::File::loadFileAsString decodes it; nothing for a missing file, a
+// folder, a FIFO, a device or anything larger.
+std::optional<juce::String> leerTextoAcotado (const juce::File&);
+
+// False when juce::JSON::parse must not be given the text: arrays and objects
+// nested deeper than profundidadMaximaJson (the parser recurses once per
+// level), or a number whose integer part has 19 significant digits or more or
+// whose exponent has 10 or more (the parser accumulates them in 64 and 32 bits
+// without a check).
+bool jsonAceptable (const juce::String& texto);
+
+// The file parsed as JSON, or a void var when it is refused above or does not parse.
+juce::var leerJsonAcotado (const juce::File&);
+
+//==============================================================================
 // Writing JSON the way every file of the plug-in is written: JUCE's multi-line
 // layout with at most 15 decimal places, UTF-8 without byte-order mark, CR LF
 // line ends and none after the closing brace.
 
 juce::String textoJson (const juce::var&);
+
+// The bytes go to a temporary file in the target's folder, which is flushed to
+// disk and then renamed over the target: the target is either left as it was
+// or holds the complete new text, whatever happens on the way (a full disk, a
+// crash). False, with no temporary file left, when anything failed.
+bool escribirArchivoCompleto (const juce::File&, const juce::MemoryBlock& bytes);
 bool escribirJson (const juce::File&, const juce::var&);
 
 //==============================================================================
@@ -71,27 +104,31 @@ SlotsPreset slotsDeNombres (const juce::var& nombres, const juce::StringArray& d
 juce::var presetComoJson (const std::vector<ParametroCarga>&,
                           const juce::StringArray& acordes, const juce::StringArray& escalas);
 
-// A typed name made fit to be a file name: path separators and control
-// characters become '_'.
-juce::String nombreArchivoSeguro (const juce::String& nombre);
+// Why a typed name cannot be a preset's file name exactly as typed, in a
+// sentence for the user; empty when it can. Refused: the empty name, "/" and
+// "\", control characters, "." and "..", a leading or trailing blank or dot,
+// and a name that with ".json" is longer than the file system takes. Nothing
+// is ever rewritten, so two different names never become one file.
+juce::String motivoNombreNoValido (const juce::String& nombre);
 
 // The preset file of this name: "<nombre>.json" directly inside the presets
 // folder, whatever the name starts with; an invalid File for an empty name or
 // one that would address anything else.
 juce::File archivoPreset (const juce::String& nombre);
 
-// Writes the preset file for a typed name, made safe first, so that it always
-// lands in the presets folder (which is not created here). Returns the file
-// written, or an invalid File when nothing was written.
+// Writes the preset file for a typed name that motivoNombreNoValido accepts,
+// into the presets folder (which is not created here). Returns the file
+// written, or an invalid File when the name was refused or the write failed.
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas);
 
 //==============================================================================
 // What the save reads from the window's widgets.
 
-// The value of one widget read as the kind `control` names (knob value, item
-// id - 1 or -1 with nothing selected, toggle 1 or 0); false when the widget is
-// missing or of another kind.
+// The value of one widget read as the kind `control` names (knob value, the
+// selected item's index or -1 with nothing selected, toggle 1 or 0); false
+// when the widget is missing or of another kind. A slot box's "More ..."
+// entry is its index too, the number of names listed before it.
 bool leerWidget (const juce::Component* widget, int control, float& valor);
 
 // One value per widget: the main rows in table order (a widget that is missing
@@ -122,15 +159,23 @@ struct DatosGuardados
 // The settings object built from the tables' current numbers and the preset index.
 juce::var datosComoJson (int ultimoPreset);
 
-// Creates the folder when missing and writes "data.json"; false when the write failed.
+// "data.json.unreadable": where a settings file that could not be read is
+// kept before it is first written over.
+juce::File archivoDatosIlegible();
+
+// Creates the folder when missing and writes "data.json". A "data.json" that
+// is there but does not read as a settings object is first moved aside to
+// "data.json.unreadable", which is never replaced: when that name is taken,
+// or the move fails, the file is left as it is and nothing is written.
+// False when nothing was written.
 bool guardarArchivoDatos (int ultimoPreset);
 
 // Reads a parsed settings object; nothing when it is not an object or lacks
 // "version" or "cc_map".
 std::optional<DatosGuardados> interpretarDatos (const juce::var&);
 
-// Creates the folder when missing, then reads "data.json"; nothing when there
-// is no usable file.
+// Creates the folder when missing, then reads "data.json" through the bounded
+// reader; nothing when there is no usable file.
 std::optional<DatosGuardados> leerArchivoDatos();
 
 // Stores each assignment's number in the first main row and the first space

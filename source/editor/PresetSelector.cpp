@@ -48,19 +48,37 @@ juce::String PresetSelector::nombreEntradaActual() const
                                                                           : juce::String();
 }
 
+int PresetSelector::indiceDe (const juce::String& nombre) const
+{
+    return nombre.isEmpty() ? -1 : nombresPresets.indexOf (nombre);
+}
+
 void PresetSelector::findAvailablePresets()
 {
-    escanear (nombreEntradaActual(), {});
+    const auto anterior = nombreEntradaActual();
+    escanear();
+    seleccionarYCargar (juce::jmax (0, indiceDe (anterior)));
 }
 
-void PresetSelector::findAvailablePresets (const juce::String& nombre)
+void PresetSelector::listarGuardado (const juce::String& nombre)
 {
-    // A name the list cannot show (past the first 128) keeps the entry that
-    // was current, rather than jumping to the first one.
-    escanear (nombre, nombreEntradaActual());
+    const auto anterior = nombreEntradaActual();
+    escanear();
+
+    // Among the files only: a "Template" that was not written is not the built-in one.
+    const int guardado = indiceDe (nombre);
+    if (guardado >= 0 && guardado < nombresPresets.size() - 1)
+    {
+        seleccionar (guardado);
+        return;
+    }
+
+    indiceActual = juce::jmax (0, indiceDe (anterior));
+    nombreActual = nombre;
+    comboPresets.setText (nombre, juce::dontSendNotification);
 }
 
-void PresetSelector::escanear (const juce::String& nombreACargar, const juce::String& alternativa)
+void PresetSelector::escanear()
 {
     const auto carpeta = carpetaPresets();
     if (! carpeta.isDirectory())
@@ -91,16 +109,11 @@ void PresetSelector::escanear (const juce::String& nombreACargar, const juce::St
     comboPresets.addItem (textoItemPlantilla, nombresPresets.size() + 2);
 
     nombresPresets.add (nombrePlantilla);
-
-    int indice = nombreACargar.isEmpty() ? -1 : nombresPresets.indexOf (nombreACargar);
-    if (indice < 0 && alternativa.isNotEmpty())
-        indice = nombresPresets.indexOf (alternativa);
-    seleccionarYCargar (juce::jmax (0, indice));
 }
 
 bool PresetSelector::isValidPresetFile (const juce::File& archivo)
 {
-    return archivo.existsAsFile() && esPresetValido (juce::JSON::parse (archivo.loadFileAsString()));
+    return esPresetValido (leerJsonAcotado (archivo));
 }
 
 void PresetSelector::cargarPreset (int index)
@@ -108,31 +121,35 @@ void PresetSelector::cargarPreset (int index)
     if (! juce::isPositiveAndBelow (index, nombresPresets.size()))
         return;
 
-    juce::String texto;
+    juce::var raiz;
     if (index == nombresPresets.size() - 1)
     {
-        texto = presetPorDefecto;
+        raiz = juce::JSON::parse (presetPorDefecto);
     }
     else
     {
-        const auto archivo = archivoPreset (nombresPresets[index]);
-        if (! isValidPresetFile (archivo))
+        raiz = leerJsonAcotado (archivoPreset (nombresPresets[index]));
+        if (! esPresetValido (raiz))
             return;
-        texto = archivo.loadFileAsString();
     }
 
-    auto preset = interpretarPreset (juce::JSON::parse (texto));
+    auto preset = interpretarPreset (raiz);
     if (preset && onPresetCargado)
         onPresetCargado (preset->valores, preset->acordes, preset->escalas);
 }
 
-void PresetSelector::seleccionarYCargar (int i)
+void PresetSelector::seleccionar (int i)
 {
     i = juce::jlimit (0, juce::jmax (0, comboPresets.getNumItems() - 1), i);
 
     indiceActual = i;
     comboPresets.setSelectedItemIndex (i, juce::dontSendNotification);
     nombreActual = nombresPresets[i];
+}
+
+void PresetSelector::seleccionarYCargar (int i)
+{
+    seleccionar (i);
     cargarPreset (indiceActual);
 }
 

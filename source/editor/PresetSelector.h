@@ -47,19 +47,27 @@ public:
     // loads it.
     void findAvailablePresets();
 
-    // The same rescan, making the entry named `nombre` current instead (the
-    // entry that was current when it is not listed, else entry 0).
-    void findAvailablePresets (const juce::String& nombre);
+    // The rescan after a save under `nombre`, which loads nothing: the window
+    // already shows what was saved. The entry of that name becomes current
+    // when it is listed; otherwise (a file that could not be written, or past
+    // the first 128) the combo goes on showing the name, which stays the one a
+    // save uses, while indiceActual keeps the entry that was current (found
+    // again by name, else entry 0).
+    void listarGuardado (const juce::String& nombre);
 
+    // Read through the bounded reader: a file that cannot be read, or is
+    // refused before parsing, is not a preset.
     static bool isValidPresetFile (const juce::File&);
 
     // Loads entry `index` (the last one is the template) and hands it to
     // onPresetCargado when that is set. A file that no longer passes the test
-    // hands on nothing.
+    // hands on nothing; the file is read once, and what was tested is what is
+    // handed on.
     void cargarPreset (int index);
 
-    // Limits i to the combo's items, makes it current without a change message
-    // and loads it.
+    // Limits i to the combo's items and makes it current without a change
+    // message; seleccionarYCargar then loads it.
+    void seleccionar (int i);
     void seleccionarYCargar (int i);
 
     void resized() override;
@@ -68,9 +76,10 @@ private:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    // Rescans, then loads `nombreACargar`, else `alternativa`, else entry 0.
-    void escanear (const juce::String& nombreACargar, const juce::String& alternativa);
+    // Lists the folder into nombresPresets and the combo; selects nothing.
+    void escanear();
     juce::String nombreEntradaActual() const;
+    int indiceDe (const juce::String& nombre) const;   // -1 when empty or not listed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSelector)
 };
