@@ -396,7 +396,7 @@ TEST (ReportConcurrency, NoEchoWhileAutomationMovesOtherParameters)
             recoger (bloque (p, entradaDe ({ i % 2 == 0 ? a : b })));
             ++bloquesHechos;
         }
-        recoger (bloque (p));
+        recoger (bloquesHastaVaciar (p));   // what piled up beyond a block's share
     });
 
     // Host automation of "density", kept in step with the blocks so that
