@@ -1,57 +1,17 @@
 #include "LecturaOnda.h"
 
+#include "ArchivosSeguros.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
-    // Reads the start of a regular file, at most kMaxBytesOnda bytes, and its
-    // length. The file is opened without blocking and refused unless regular:
-    // opening a FIFO for reading waits for a writer, and a device may never end.
-    bool leerInicio (const juce::File& archivo, juce::MemoryBlock& inicio, uint64_t& tamano)
-    {
-        const int fd = ::open (archivo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-
-        struct stat estado {};
-        const bool regular = ::fstat (fd, &estado) == 0 && S_ISREG (estado.st_mode);
-        if (regular)
-        {
-            tamano = (uint64_t) estado.st_size;
-            inicio.setSize ((size_t) std::min<uint64_t> (tamano, kMaxBytesOnda));
-
-            size_t leidos = 0;
-            while (leidos < inicio.getSize())
-            {
-                const auto n = ::read (fd, static_cast<char*> (inicio.getData()) + leidos, inicio.getSize() - leidos);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                leidos += (size_t) n;
-            }
-
-            // A file that shrank meanwhile ends where the reading stopped.
-            if (leidos < inicio.getSize())
-                tamano = leidos;
-            inicio.setSize (leidos);
-        }
-
-        ::close (fd);
-        return regular;
-    }
-
     // Fields of the bytes read; callers check with `hay` that a field lies
     // within them before reading it.
     struct Bytes
@@ -272,10 +232,11 @@ namespace
 
 LecturaOnda leerTablaDeOnda (const juce::File& archivo, std::array<float, kFramesOnda>& muestras)
 {
-    juce::MemoryBlock inicio;
-    uint64_t tamano = 0;
-    if (! leerInicio (archivo, inicio, tamano))
+    auto archivoLeido = leerArchivoRegular (archivo, kMaxBytesOnda);
+    if (! archivoLeido)
         return LecturaOnda::ilegible;
+    auto& inicio = archivoLeido->inicio;
+    const auto tamano = archivoLeido->tamano;
 
     // The format the name's ending asks for, as JUCE's format manager picks it.
     juce::AudioFormatManager formatos;

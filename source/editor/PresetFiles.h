@@ -9,6 +9,8 @@
 // skipped without a word; whether a failed write is told is the caller's
 // choice: the writers answer truthfully.
 
+#include "ArchivosSeguros.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -76,11 +78,7 @@ juce::var leerJsonAcotado (const juce::File&);
 
 juce::String textoJson (const juce::var&);
 
-// The bytes go to a temporary file in the target's folder, which is flushed to
-// disk and then renamed over the target: the target is either left as it was
-// or holds the complete new text, whatever happens on the way (a full disk, a
-// crash). False, with no temporary file left, when anything failed.
-bool escribirArchivoCompleto (const juce::File&, const juce::MemoryBlock& bytes);
+// Written whole or not at all (escribirArchivoCompleto); false when it failed.
 bool escribirJson (const juce::File&, const juce::var&);
 
 //==============================================================================
