@@ -573,6 +573,58 @@ TEST_F (EditorWindowClosing, ReleasesWhatItOpenedAndWritesTheSettings)
     EXPECT_TRUE (carpetaDatos().getChildFile ("data.json").existsAsFile());
 }
 
+// The children go after the settings file is written and the default look
+// and feel is reset: the space button and the decorations, the space knobs
+// last first, the main widgets last first, then the icon buttons and the
+// preset bar.
+TEST_F (EditorWindowClosing, DestroysTheChildrenInReverseOrderOnceSavedAndUnstyled)
+{
+    abrir();
+
+    struct Testigo : juce::ComponentListener
+    {
+        std::map<juce::Component*, juce::String> nombres;
+        std::vector<juce::String> orden;
+        bool conAspecto = false, sinArchivo = false;
+
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            orden.push_back (nombres[&c]);
+            conAspecto = conAspecto || dynamic_cast<MinimalLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+            sinArchivo = sinArchivo || ! carpetaDatos().getChildFile ("data.json").existsAsFile();
+        }
+    } testigo;
+
+    std::vector<juce::String> esperado { "botonSpace", "ledFreeze", "ledTextura", "ledGenerador", "teclado", "cohete" };
+    for (int i = numParametrosSpace; --i >= 0;)
+        esperado.push_back (parametros_space[i].id);
+    for (int i = numParametros; --i >= 0;)
+        esperado.push_back (parametros[i].id);
+    for (const char* n : { "botonMidi", "botonOndas", "presetSelector" })
+        esperado.push_back (n);
+
+    const std::pair<juce::Component*, const char*> conNombre[] = {
+        { &ventana->botonSpace, "botonSpace" }, { &ventana->ledFreeze, "ledFreeze" },       { &ventana->ledTextura, "ledTextura" },
+        { &ventana->ledGenerador, "ledGenerador" }, { &ventana->teclado, "teclado" },     { &ventana->cohete, "cohete" },
+        { &ventana->botonMidi, "botonMidi" },   { &ventana->botonOndas, "botonOndas" },     { &ventana->presetSelector, "presetSelector" },
+    };
+    for (const auto& [c, n] : conNombre)
+        testigo.nombres[c] = n;
+    for (auto* hijo : ventana->getChildren())
+    {
+        if (testigo.nombres.count (hijo) == 0)
+            testigo.nombres[hijo] = hijo->getComponentID();
+        hijo->addComponentListener (&testigo);
+    }
+    ASSERT_EQ (testigo.nombres.size(), esperado.size());
+
+    ventana.reset();
+
+    EXPECT_EQ (testigo.orden, esperado);
+    EXPECT_FALSE (testigo.conAspecto);
+    EXPECT_FALSE (testigo.sinArchivo);
+}
+
 //==============================================================================
 // Windows open and close while the audio thread decodes reports (chord
 // selections, maps, slot lists, knob values) and automation moves knobs. The
