@@ -440,8 +440,10 @@ TEST_F (EditorWindowReports, ChordReportSelectsTheEntryAndLeavesTheParameter)
     bloque (procesador);
     const auto antes = valores (procesador);
 
-    for (auto [x, id] : { std::pair { 0.5f, 6 }, { 1.0f, 11 }, { 0.0f, 1 } })
+    for (const auto& caso : { std::pair { 0.5f, 6 }, { 1.0f, 11 }, { 0.0f, 1 } })
     {
+        const float x = caso.first;
+        const int id = caso.second; // a plain variable: lambdas capture no structured bindings in C++17
         const auto informe = informeParametroLargo (2, x);
         EXPECT_EQ (bloque (procesador, entradaDe ({ informe })), (std::vector<Evento> { { 0, informe } }));
         EXPECT_TRUE (bombearHasta ([&] { return combo (2).getSelectedId() == id; })) << x;
