@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -484,6 +485,85 @@ TEST_F (EditorWindowReports, MidiButtonTogglesTheControlChangeWindowAndMapReport
     // With no window open a map report has nowhere to go, and nothing breaks.
     bloque (procesador, entradaDe ({ informeMapa (mapa.ccs) }));
     bombearMensajes (60);
+}
+
+//==============================================================================
+// The control-change window as the window's "Midi" button opens it, with the
+// callbacks the window gives it.
+namespace
+{
+    using EditorWindowControlChange = VentanaBase;
+}
+
+TEST_F (EditorWindowControlChange, SaveAndSendQueuesTheMapAndWritesTheSettingsFile)
+{
+    abrir();
+    bombearMensajes (30);
+    ventana->botonMidi.triggerClick();
+    ASSERT_TRUE (bombearHasta ([&] { return ventana->panelMidi != nullptr; }));
+    bombearMensajes (30);
+
+    const auto combos = hijosDe<juce::ComboBox> (*ventana->panelMidi);
+    ASSERT_EQ (combos.size(), (size_t) numParametrosTotal);
+    combos[5]->setSelectedId (78, juce::sendNotificationSync);  // DENSITY 77
+    combos[25]->setSelectedId (0, juce::sendNotificationSync);  // DENSITY SPACE: no number
+    EXPECT_TRUE (bloque (procesador).empty());
+
+    EXPECT_FALSE (archivoDatos().exists()); // a choice writes nothing
+    botonConTexto (*ventana->panelMidi, "SAVE & SEND CC")->triggerClick();
+    ASSERT_TRUE (bombearHasta ([&] { return archivoDatos().existsAsFile(); }));
+
+    EXPECT_EQ (bloque (procesador), std::vector<Evento> { sysEx ({ 0x7D, 0x12, 0x23, 1, 2, 3, 4, 5, 77, 7, 8, 9, 10, 11, 12, 13, 14,
+                                                                    15, 16, 17, 18, 19, 64, 20, 80, 81, 82, 83, 127, 85, 86, 87,
+                                                                    88, 89, 90 }) });
+
+    const auto datos = juce::JSON::parse (archivoDatos());
+    EXPECT_EQ (datos["version"].toString(), "v1.0");
+    EXPECT_EQ ((int) datos["last_preset"], 0);
+    const int numeros[numParametrosTotal] = { 1, 2, 3, 4, 5, 77, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                              17, 18, 19, 64, 20, 80, 81, 82, 83, -1, 85, 86, 87, 88, 89, 90 };
+    const auto* mapaEscrito = datos["cc_map"].getArray();
+    ASSERT_NE (mapaEscrito, nullptr);
+    ASSERT_EQ (mapaEscrito->size(), numParametrosTotal);
+    for (int n = 0; n < numParametrosTotal; ++n)
+    {
+        EXPECT_EQ ((*mapaEscrito)[n]["id"].toString(), juce::String (filaPorNumero (n)->id));
+        EXPECT_EQ ((int) (*mapaEscrito)[n]["cc"], numeros[n]) << filaPorNumero (n)->id;
+    }
+
+    EXPECT_NE (ventana->ventanaMidi, nullptr); // and the window stays open
+}
+
+TEST_F (EditorWindowControlChange, ClosingTheWindowSendsNothingAndWritesNoFile)
+{
+    abrir();
+    bombearMensajes (30);
+
+    const std::pair<const char*, std::function<void (MidiCCWindow&)>> formas[] = {
+        { "Midi button", [this] (MidiCCWindow&) { ventana->botonMidi.triggerClick(); } },
+        { "close button", [] (MidiCCWindow& v) { v.closeButtonPressed(); } },
+        { "Escape", [] (MidiCCWindow& v) { v.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+    int numero = 40;
+    for (const auto& forma : formas)
+    {
+        SCOPED_TRACE (forma.first);
+        ventana->botonMidi.triggerClick();
+        ASSERT_TRUE (bombearHasta ([&] { return ventana->panelMidi != nullptr; }));
+        bombearMensajes (30);
+        ASSERT_NE (ventana->ventanaMidi->getPeer(), nullptr);
+
+        ++numero;
+        hijosDe<juce::ComboBox> (*ventana->panelMidi)[7]->setSelectedId (numero + 1, juce::sendNotificationSync);
+        forma.second (*ventana->ventanaMidi);
+        ASSERT_TRUE (bombearHasta ([&] { return ventana->ventanaMidi == nullptr; }));
+        bombearMensajes (30);
+
+        EXPECT_EQ (ventana->panelMidi, nullptr);
+        EXPECT_FALSE (archivoDatos().exists());
+        EXPECT_TRUE (bloque (procesador).empty());
+        EXPECT_EQ (parametros[7].cc.load(), numero); // the choice stays in the table
+    }
 }
 
 //==============================================================================
