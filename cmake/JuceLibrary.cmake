@@ -106,6 +106,14 @@ function(quelmora_add_juce target kind)
   list(FILTER sources EXCLUDE REGEX "juce_audio_processors_(ara|lv2_libs)\\.cpp$")
 
   add_library(${target} STATIC ${sources})
+  # ThreadSanitizer registers every atexit() handler as the main program's, so
+  # HarfBuzz's clean-up handlers would still run at exit after the bundle that
+  # holds them was unloaded, crashing whatever loaded it (the module-info tool
+  # first). Under it HarfBuzz leaves its few static tables to the exit.
+  if(QUELMORA_SANITIZER STREQUAL "thread")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics_Harfbuzz.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS HB_NO_ATEXIT)
+  endif()
   target_include_directories(${target} SYSTEM PUBLIC
     "${JUCE_MODULES_DIR}"
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")

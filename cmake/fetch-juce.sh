@@ -2,20 +2,22 @@
 # Fetches the JUCE 8 module sources (Debian 13's architecture-independent
 # juce-modules-source-data) through a private apt configuration, and unpacks
 # them into a cache folder outside the source tree. Nothing is installed and
-# the system's apt sources are left untouched.
+# the system's apt sources are left untouched. Only the unpacked sources stay:
+# the private apt lists, cache and package go once they are unpacked.
 # Prints the JUCE modules folder on its last line.
 set -euo pipefail
 
 CACHE="${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quelmora-pro}"
 JUCE_ROOT="$CACHE/juce"
 STAMP="$JUCE_ROOT/.complete"
+APT="$CACHE/apt"
 
 if [[ -f "$STAMP" && -d "$(cat "$STAMP")" ]]; then
+  rm -rf "$APT" # left by a fetch made before the apt state was cleared
   cat "$STAMP"
   exit 0
 fi
 
-APT="$CACHE/apt"
 mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$APT/etc/preferences.d" "$APT/etc/apt.conf.d" "$APT/download"
 KEYRING=/usr/share/keyrings/debian-archive-trixie-stable.gpg
 [[ -f "$KEYRING" ]] || KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -57,4 +59,5 @@ MODULES="$(dirname "$(find "$JUCE_ROOT/root" -type d -name juce_core -path '*mod
 [[ -d "$MODULES/juce_audio_plugin_client" ]] || { echo "fetch-juce: no JUCE modules found in $DEB" >&2; exit 1; }
 echo "$VERSION" > "$JUCE_ROOT/VERSION"
 echo "$MODULES" > "$STAMP"
+rm -rf "$APT"
 echo "$MODULES"

@@ -27,5 +27,4 @@ configure_and_build "$ROOT/build/tsan" thread quelmora_tests
 
 configure_and_build "$ROOT/build/asan" address quelmora_tests
 (cd "$ROOT/build/asan" && ASAN_OPTIONS="detect_leaks=1" \
-   LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-suppressions.txt" \
    run_display ctest --output-on-failure -j "$JOBS" -R Lifetime)

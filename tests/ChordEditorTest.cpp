@@ -7,6 +7,7 @@
 #include "editor/Constantes.h"
 #include "editor/MinimalLookAndFeel.h"
 #include "editor/SlotExchange.h"
+#include "support/PruebasVentana.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -384,7 +385,7 @@ TEST (ChordEditorButtons, ClearThenCancelMakesNoCallback)
 }
 
 //==============================================================================
-// Painting, sampled from a snapshot; the snapshots also go to /tmp/chord.
+// Painting, sampled from a snapshot; the snapshots are kept as PNGs too.
 
 int distancia (juce::Colour a, juce::Colour b)
 {
@@ -404,12 +405,7 @@ bool hayColor (const juce::Image& img, juce::Rectangle<int> zona, juce::Colour c
 juce::Image foto (juce::Component& c, const juce::String& nombre)
 {
     auto img = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    const auto carpeta = juce::File ("/tmp/chord");
-    carpeta.createDirectory();
-    const auto archivo = carpeta.getChildFile (nombre + ".png");
-    archivo.deleteFile();
-    juce::FileOutputStream salida (archivo);
-    juce::PNGImageFormat().writeImageToStream (img, salida);
+    quelmora::test::guardarPng (img, nombre + ".png");
     return img;
 }
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -440,8 +441,10 @@ TEST_F (EditorWindowReports, ChordReportSelectsTheEntryAndLeavesTheParameter)
     bloque (procesador);
     const auto antes = valores (procesador);
 
-    for (auto [x, id] : { std::pair { 0.5f, 6 }, { 1.0f, 11 }, { 0.0f, 1 } })
+    for (const auto& caso : { std::pair { 0.5f, 6 }, { 1.0f, 11 }, { 0.0f, 1 } })
     {
+        const float x = caso.first;
+        const int id = caso.second; // a plain variable: lambdas capture no structured bindings in C++17
         const auto informe = informeParametroLargo (2, x);
         EXPECT_EQ (bloque (procesador, entradaDe ({ informe })), (std::vector<Evento> { { 0, informe } }));
         EXPECT_TRUE (bombearHasta ([&] { return combo (2).getSelectedId() == id; })) << x;
@@ -482,6 +485,85 @@ TEST_F (EditorWindowReports, MidiButtonTogglesTheControlChangeWindowAndMapReport
     // With no window open a map report has nowhere to go, and nothing breaks.
     bloque (procesador, entradaDe ({ informeMapa (mapa.ccs) }));
     bombearMensajes (60);
+}
+
+//==============================================================================
+// The control-change window as the window's "Midi" button opens it, with the
+// callbacks the window gives it.
+namespace
+{
+    using EditorWindowControlChange = VentanaBase;
+}
+
+TEST_F (EditorWindowControlChange, SaveAndSendQueuesTheMapAndWritesTheSettingsFile)
+{
+    abrir();
+    bombearMensajes (30);
+    ventana->botonMidi.triggerClick();
+    ASSERT_TRUE (bombearHasta ([&] { return ventana->panelMidi != nullptr; }));
+    bombearMensajes (30);
+
+    const auto combos = hijosDe<juce::ComboBox> (*ventana->panelMidi);
+    ASSERT_EQ (combos.size(), (size_t) numParametrosTotal);
+    combos[5]->setSelectedId (78, juce::sendNotificationSync);  // DENSITY 77
+    combos[25]->setSelectedId (0, juce::sendNotificationSync);  // DENSITY SPACE: no number
+    EXPECT_TRUE (bloque (procesador).empty());
+
+    EXPECT_FALSE (archivoDatos().exists()); // a choice writes nothing
+    botonConTexto (*ventana->panelMidi, "SAVE & SEND CC")->triggerClick();
+    ASSERT_TRUE (bombearHasta ([&] { return archivoDatos().existsAsFile(); }));
+
+    EXPECT_EQ (bloque (procesador), std::vector<Evento> { sysEx ({ 0x7D, 0x12, 0x23, 1, 2, 3, 4, 5, 77, 7, 8, 9, 10, 11, 12, 13, 14,
+                                                                    15, 16, 17, 18, 19, 64, 20, 80, 81, 82, 83, 127, 85, 86, 87,
+                                                                    88, 89, 90 }) });
+
+    const auto datos = juce::JSON::parse (archivoDatos());
+    EXPECT_EQ (datos["version"].toString(), "v1.0");
+    EXPECT_EQ ((int) datos["last_preset"], 0);
+    const int numeros[numParametrosTotal] = { 1, 2, 3, 4, 5, 77, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                              17, 18, 19, 64, 20, 80, 81, 82, 83, -1, 85, 86, 87, 88, 89, 90 };
+    const auto* mapaEscrito = datos["cc_map"].getArray();
+    ASSERT_NE (mapaEscrito, nullptr);
+    ASSERT_EQ (mapaEscrito->size(), numParametrosTotal);
+    for (int n = 0; n < numParametrosTotal; ++n)
+    {
+        EXPECT_EQ ((*mapaEscrito)[n]["id"].toString(), juce::String (filaPorNumero (n)->id));
+        EXPECT_EQ ((int) (*mapaEscrito)[n]["cc"], numeros[n]) << filaPorNumero (n)->id;
+    }
+
+    EXPECT_NE (ventana->ventanaMidi, nullptr); // and the window stays open
+}
+
+TEST_F (EditorWindowControlChange, ClosingTheWindowSendsNothingAndWritesNoFile)
+{
+    abrir();
+    bombearMensajes (30);
+
+    const std::pair<const char*, std::function<void (MidiCCWindow&)>> formas[] = {
+        { "Midi button", [this] (MidiCCWindow&) { ventana->botonMidi.triggerClick(); } },
+        { "close button", [] (MidiCCWindow& v) { v.closeButtonPressed(); } },
+        { "Escape", [] (MidiCCWindow& v) { v.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+    int numero = 40;
+    for (const auto& forma : formas)
+    {
+        SCOPED_TRACE (forma.first);
+        ventana->botonMidi.triggerClick();
+        ASSERT_TRUE (bombearHasta ([&] { return ventana->panelMidi != nullptr; }));
+        bombearMensajes (30);
+        ASSERT_NE (ventana->ventanaMidi->getPeer(), nullptr);
+
+        ++numero;
+        hijosDe<juce::ComboBox> (*ventana->panelMidi)[7]->setSelectedId (numero + 1, juce::sendNotificationSync);
+        forma.second (*ventana->ventanaMidi);
+        ASSERT_TRUE (bombearHasta ([&] { return ventana->ventanaMidi == nullptr; }));
+        bombearMensajes (30);
+
+        EXPECT_EQ (ventana->panelMidi, nullptr);
+        EXPECT_FALSE (archivoDatos().exists());
+        EXPECT_TRUE (bloque (procesador).empty());
+        EXPECT_EQ (parametros[7].cc.load(), numero); // the choice stays in the table
+    }
 }
 
 //==============================================================================
@@ -571,6 +653,58 @@ TEST_F (EditorWindowClosing, ReleasesWhatItOpenedAndWritesTheSettings)
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), ventanasAntes);
     EXPECT_EQ (dynamic_cast<MinimalLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     EXPECT_TRUE (carpetaDatos().getChildFile ("data.json").existsAsFile());
+}
+
+// The children go after the settings file is written and the default look
+// and feel is reset: the space button and the decorations, the space knobs
+// last first, the main widgets last first, then the icon buttons and the
+// preset bar.
+TEST_F (EditorWindowClosing, DestroysTheChildrenInReverseOrderOnceSavedAndUnstyled)
+{
+    abrir();
+
+    struct Testigo : juce::ComponentListener
+    {
+        std::map<juce::Component*, juce::String> nombres;
+        std::vector<juce::String> orden;
+        bool conAspecto = false, sinArchivo = false;
+
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            orden.push_back (nombres[&c]);
+            conAspecto = conAspecto || dynamic_cast<MinimalLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+            sinArchivo = sinArchivo || ! carpetaDatos().getChildFile ("data.json").existsAsFile();
+        }
+    } testigo;
+
+    std::vector<juce::String> esperado { "botonSpace", "ledFreeze", "ledTextura", "ledGenerador", "teclado", "cohete" };
+    for (int i = numParametrosSpace; --i >= 0;)
+        esperado.push_back (parametros_space[i].id);
+    for (int i = numParametros; --i >= 0;)
+        esperado.push_back (parametros[i].id);
+    for (const char* n : { "botonMidi", "botonOndas", "presetSelector" })
+        esperado.push_back (n);
+
+    const std::pair<juce::Component*, const char*> conNombre[] = {
+        { &ventana->botonSpace, "botonSpace" }, { &ventana->ledFreeze, "ledFreeze" },       { &ventana->ledTextura, "ledTextura" },
+        { &ventana->ledGenerador, "ledGenerador" }, { &ventana->teclado, "teclado" },     { &ventana->cohete, "cohete" },
+        { &ventana->botonMidi, "botonMidi" },   { &ventana->botonOndas, "botonOndas" },     { &ventana->presetSelector, "presetSelector" },
+    };
+    for (const auto& [c, n] : conNombre)
+        testigo.nombres[c] = n;
+    for (auto* hijo : ventana->getChildren())
+    {
+        if (testigo.nombres.count (hijo) == 0)
+            testigo.nombres[hijo] = hijo->getComponentID();
+        hijo->addComponentListener (&testigo);
+    }
+    ASSERT_EQ (testigo.nombres.size(), esperado.size());
+
+    ventana.reset();
+
+    EXPECT_EQ (testigo.orden, esperado);
+    EXPECT_FALSE (testigo.conAspecto);
+    EXPECT_FALSE (testigo.sinArchivo);
 }
 
 //==============================================================================

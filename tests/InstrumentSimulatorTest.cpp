@@ -1,5 +1,6 @@
 #include "device/WireProtocol.h"
 #include "support/InstrumentSimulator.h"
+#include "support/SegmentoElegido.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +41,31 @@ wire::TipoInforme tipo (const Mensaje& m)
 }
 } // namespace
 
-TEST (Simulador, UploadedTableArrivesAsConvertedSamples)
+// Chunks packed by hand, every segment the chosen one, read back as the
+// chosen samples' 16-bit values.
+TEST (Simulador, HandPackedTableArrivesAsItsValues)
 {
-    InstrumentSimulator sim;
-    const auto muestras = tablaAleatoria (42);
+    const auto empaquetado = test::segmentoEmpaquetado();
+    ASSERT_EQ (empaquetado.size(), 586u);
+    std::vector<Mensaje> mensajes;
+    for (std::uint8_t s = 0; s < wire::kSegmentos; ++s)
+        for (std::uint8_t k = 0; k < 2; ++k)
+        {
+            Mensaje m { 0xF0, 0x7D, 0x29, static_cast<std::uint8_t> (0x33 + k), 5, s };
+            m.insert (m.end(), empaquetado.begin() + 293 * k, empaquetado.begin() + 293 * (k + 1));
+            m.push_back (0xF7);
+            mensajes.push_back (m);
+        }
 
-    EXPECT_TRUE (sim.recibirTodos (mensajesTabla (5, muestras)).empty());
+    InstrumentSimulator sim;
+    EXPECT_TRUE (sim.recibirTodos (mensajes).empty());
     EXPECT_EQ (sim.trozosRecibidos, 32);
     EXPECT_EQ (sim.mensajesIgnorados, 0);
 
+    const auto valores = test::valoresElegidos();
     const auto& tabla = sim.tablas[5];
     for (int i = 0; i < wire::kMuestrasTabla; ++i)
-        ASSERT_EQ (tabla[static_cast<std::size_t> (i)], wire::muestraA16Bits (muestras[static_cast<std::size_t> (i)])) << "sample " << i;
-    EXPECT_EQ (tabla[0], 32767);
-    EXPECT_EQ (tabla[1], -32767);
-    EXPECT_EQ (tabla[4095], -32768);
+        ASSERT_EQ (tabla[static_cast<std::size_t> (i)], valores[static_cast<std::size_t> (i % 256)]) << "sample " << i;
 
     for (int t = 0; t < wire::kTablas; ++t)
     {

@@ -70,23 +70,8 @@ protected:
     }
 
     // The panel's combos in element order (they are its only combo children).
-    static std::vector<juce::ComboBox*> combos (MidiCC& p)
-    {
-        std::vector<juce::ComboBox*> r;
-        for (auto* hijo : p.getChildren())
-            if (auto* c = dynamic_cast<juce::ComboBox*> (hijo))
-                r.push_back (c);
-        return r;
-    }
-
-    static juce::TextButton* boton (MidiCC& p, const juce::String& texto)
-    {
-        for (auto* hijo : p.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*> (hijo); b != nullptr && b->getButtonText() == texto)
-                return b;
-        ADD_FAILURE() << "no button " << texto;
-        return nullptr;
-    }
+    static std::vector<juce::ComboBox*> combos (MidiCC& p) { return hijosDe<juce::ComboBox> (p); }
+    static juce::TextButton* boton (MidiCC& p, const juce::String& texto) { return botonConTexto (p, texto); }
 
     GuardaMapaCC guarda; // first in, last out: the tables are restored after everything else
     QuelmoraProAudioProcessor procesador;

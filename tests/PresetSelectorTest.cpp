@@ -7,6 +7,7 @@
 #include "editor/MinimalLookAndFeel.h"
 #include "editor/PresetSelector.h"
 #include "BinaryData.h"
+#include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
 
@@ -505,18 +506,15 @@ TEST_F (PresetSelectorTest, LayoutStyleAndLook)
         EXPECT_FALSE (barra.getProperties().contains ("invertido"));
 
         // Rendered on the window's black top band, three times the size, for a look by eye.
-        const auto carpetaPng = juce::File ("/tmp/presets");
-        carpetaPng.createDirectory();
         auto pintar = [&] (const char* archivo) {
             juce::Image img (juce::Image::ARGB, 302 * 3, 28 * 3 + 12, true);
-            juce::Graphics g (img);
-            g.fillAll (juce::Colours::black);
-            g.addTransform (juce::AffineTransform::scale (3.0f).translated (0.0f, 6.0f));
-            barra.paintEntireComponent (g, false);
-            juce::FileOutputStream salida (carpetaPng.getChildFile (archivo));
-            salida.setPosition (0);
-            salida.truncate();
-            juce::PNGImageFormat().writeImageToStream (img, salida);
+            {
+                juce::Graphics g (img);
+                g.fillAll (juce::Colours::black);
+                g.addTransform (juce::AffineTransform::scale (3.0f).translated (0.0f, 6.0f));
+                barra.paintEntireComponent (g, false);
+            }
+            quelmora::test::guardarPng (img, archivo);
         };
 
         pintar ("bar-first-entry.png");

@@ -228,11 +228,7 @@ TEST_F (SlotExchangeLaunch, OpensAModalWindowDrawnWithTheEditorsLook)
     EXPECT_EQ (textosDeTiles (contenido->selected), escalasPorDefecto);
 
     // How it looks at the size the window gives it.
-    juce::File ("/tmp/chord").createDirectory();
-    juce::File archivo ("/tmp/chord/scale_selector_window.png");
-    archivo.deleteFile();
-    juce::FileOutputStream salida (archivo);
-    juce::PNGImageFormat().writeImageToStream (contenido->createComponentSnapshot (contenido->getLocalBounds()), salida);
+    quelmora::test::guardarPng (contenido->createComponentSnapshot (contenido->getLocalBounds()), "scale_selector_window.png");
 }
 
 TEST_F (SlotExchangeLaunch, UpdateConfirmsWhileOpenThenTheWindowGoes)

@@ -1,14 +1,13 @@
 // The wavetable upload through the processor: 32 chunks, paced on the calling
-// thread, carried out by the host's blocks, and unpacked again by the
-// instrument simulator.
-#include "support/InstrumentSimulator.h"
+// thread, carried out by the host's blocks, each byte as packed by hand.
+#include "device/WireProtocol.h"
 #include "support/ProcessorHarness.h"
+#include "support/SegmentoElegido.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <thread>
 
 using namespace quelmora::test;
@@ -32,19 +31,18 @@ namespace
 }
 
 // A host thread runs a block every 10 ms while the upload runs on this one.
+// Every segment holds the chosen samples, so every chunk is the hand-packed
+// stream's first or second part behind its header.
 // (Not run under ThreadSanitizer, whose pauses can hold the host thread back
 // for longer than one 75 ms pause.)
-TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSamples)
+TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAsPackedByHand)
 {
-    std::vector<float> muestras (wire::kMuestrasTabla);
-    std::mt19937 azar (1234);
-    std::uniform_real_distribution<float> valor (-1.2f, 1.2f);
-    for (auto& m : muestras)
-        m = valor (azar);
-    // the worked example, then saturation
-    const float primeras[] = { 1.0f, -1.0f, 0.5f, 0.0f, 2.0f, -2.0f };
-    std::copy (std::begin (primeras), std::end (primeras), muestras.begin());
-    muestras[128] = 0.5f; // source byte 256, where the second chunk of segment 0 starts
+    const auto segmento = segmentoElegido();
+    std::vector<float> muestras;
+    for (int s = 0; s < wire::kSegmentos; ++s)
+        muestras.insert (muestras.end(), segmento.begin(), segmento.end());
+    const auto empaquetado = segmentoEmpaquetado();
+    ASSERT_EQ (empaquetado.size(), 586u);
 
     QuelmoraProAudioProcessor p;
     std::atomic<bool> terminado { false };
@@ -71,10 +69,13 @@ TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSampl
 
     EXPECT_GE (duracion, std::chrono::milliseconds (32 * 75));
     ASSERT_EQ (salida.size(), 32u);
-    InstrumentSimulator sim;
     for (int i = 0; i < 32; ++i)
     {
         esperarCabecera (salida[(size_t) i].second, 3, i);
+        const auto& bytes = salida[(size_t) i].second.bytes;
+        const auto corte = empaquetado.begin() + 293 * (i % 2);
+        EXPECT_EQ (std::vector<juce::uint8> (bytes.begin() + 6, bytes.end() - 1), std::vector<juce::uint8> (corte, corte + 293))
+            << "chunk " << i;
         // Each chunk leaves in a block of its own, unless the host itself
         // left more than one pause without a block (a loaded machine).
         if (i > 0 && salida[(size_t) i].first == salida[(size_t) i - 1].first)
@@ -86,21 +87,7 @@ TEST (WavetableUpload, PacedOneChunkPerBlockInOrderAndUnpacksToTheConvertedSampl
         }
         if (i > 0)
             EXPECT_GE (salida[(size_t) i].first, salida[(size_t) i - 1].first);
-        sim.recibir (salida[(size_t) i].second.bytes);
     }
-
-    // The worked example's first packed group, and the second chunk starting mid-group.
-    const auto& primero = salida[0].second.bytes;
-    EXPECT_EQ (std::vector<juce::uint8> (primero.begin() + 6, primero.begin() + 14),
-               (std::vector<juce::uint8> { 0x19, 0x7F, 0x7F, 0x01, 0x00, 0x7F, 0x3F, 0x00 }));
-    EXPECT_EQ (salida[1].second.bytes[6], 0x7F); // low byte of 16383, bit 7 cleared
-
-    ASSERT_EQ (sim.trozosRecibidos, 32);
-    const auto& tabla = sim.tablas[3];
-    EXPECT_EQ (std::vector<int> (tabla.begin(), tabla.begin() + 6),
-               (std::vector<int> { 32767, -32767, 16383, 0, 32767, -32768 }));
-    for (int i = 0; i < wire::kMuestrasTabla; ++i)
-        ASSERT_EQ (tabla[(size_t) i], wire::muestraA16Bits (muestras[(size_t) i])) << "sample " << i;
 }
 
 // With no block in between (the host bypassing the plug-in), the chunks wait;

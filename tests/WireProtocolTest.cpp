@@ -550,15 +550,3 @@ TEST (Tabla, ChunkHeadersForSlot3)
             ASSERT_LE (b, 0x7F) << "chunk " << j;
     }
 }
-
-TEST (Tabla, UnpackingInvertsPacking)
-{
-    std::mt19937 rng (11);
-    for (int ronda = 0; ronda < 20; ++ronda)
-    {
-        wire::BytesFuente fuente;
-        for (auto& b : fuente)
-            b = static_cast<std::uint8_t> (rng());
-        EXPECT_EQ (wire::desempaquetar7Bits (wire::empaquetar7Bits (fuente)), fuente);
-    }
-}

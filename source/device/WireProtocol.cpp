@@ -198,19 +198,6 @@ Empaquetado empaquetar7Bits (const BytesFuente& fuente)
     return out;
 }
 
-BytesFuente desempaquetar7Bits (const Empaquetado& empaquetado)
-{
-    BytesFuente out {};
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < empaquetado.size() && o < out.size();)
-    {
-        const std::uint8_t bits = empaquetado[i++];
-        for (std::size_t k = 0; k < 7 && i < empaquetado.size() && o < out.size(); ++k)
-            out[o++] = static_cast<std::uint8_t> ((empaquetado[i++] & 0x7F) | (((bits >> k) & 1) << 7));
-    }
-    return out;
-}
-
 Corte corteEmpaquetado (const Empaquetado& empaquetado, int k)
 {
     Corte c {};

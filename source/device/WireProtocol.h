@@ -130,7 +130,6 @@ BytesFuente bytesFuenteSegmento (const float* muestras);
 
 // Groups of 7 bytes, each preceded by a header holding their bit 7s (bit k for byte k).
 Empaquetado empaquetar7Bits (const BytesFuente& fuente);
-BytesFuente desempaquetar7Bits (const Empaquetado& empaquetado);
 
 // Packed bytes 293k .. 293k + 292 (k = 0 or 1).
 Corte corteEmpaquetado (const Empaquetado& empaquetado, int k);

@@ -240,6 +240,9 @@ QuelmoraProAudioProcessorEditor::~QuelmoraProAudioProcessorEditor()
         comboAttachments.pop_back();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // The members go next, in reverse order: the decorations and the space
+    // button, then the space knobs and the main widgets, each last first.
 }
 
 //==============================================================================

@@ -17,6 +17,23 @@
 
 class QuelmoraProAudioProcessor;
 
+// Owned widgets that are destroyed last first, as members are: a plain
+// vector's own order of destruction is unspecified (first to last in
+// practice).
+template <typename Widget>
+struct WidgetsPropios : std::vector<std::unique_ptr<Widget>>
+{
+    WidgetsPropios() = default;
+    ~WidgetsPropios()
+    {
+        while (! this->empty())
+            this->pop_back();
+    }
+
+    WidgetsPropios (const WidgetsPropios&) = delete;
+    WidgetsPropios& operator= (const WidgetsPropios&) = delete;
+};
+
 // Checks and corrects one preset value in place by its row's type and range;
 // false when the id names no parameter.
 bool verificarParametro (const juce::String& id, float& value);
@@ -86,8 +103,8 @@ public:
     std::vector<juce::String> nombresNotas { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
     std::vector<bool> mascaraEscala;
     int raizActual = 0;
-    std::vector<std::unique_ptr<juce::Component>> componentes;
-    std::vector<std::unique_ptr<juce::Slider>> slidersSpace;
+    WidgetsPropios<juce::Component> componentes;
+    WidgetsPropios<juce::Slider> slidersSpace;
     Cohete cohete;
     TecladoPuntos teclado;
     Leds ledGenerador;

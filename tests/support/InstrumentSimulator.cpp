@@ -23,6 +23,21 @@ namespace
         return d.size() == p.size() && std::equal (p.begin(), p.end(), d.begin());
     }
 
+    // The instrument's own unpacking, apart from the plug-in's packing code:
+    // each header byte gives the (up to) 7 bytes after it their bit 7.
+    std::array<std::uint8_t, wire::kBytesFuente> desempaquetar (const wire::Empaquetado& empaquetado)
+    {
+        std::array<std::uint8_t, wire::kBytesFuente> fuente {};
+        std::size_t o = 0;
+        for (std::size_t i = 0; i < empaquetado.size() && o < fuente.size();)
+        {
+            const std::uint8_t cabecera = empaquetado[i++];
+            for (int k = 0; k < 7 && i < empaquetado.size() && o < fuente.size(); ++k)
+                fuente[o++] = static_cast<std::uint8_t> ((empaquetado[i++] & 0x7F) | (((cabecera >> k) & 1) << 7));
+        }
+        return fuente;
+    }
+
     Mensaje informeSlots (std::uint8_t b1, std::uint8_t b2, const std::array<std::uint8_t, wire::kSlots>& slots)
     {
         std::array<std::uint8_t, 3 + wire::kSlots> p { wire::kFabricante, b1, b2 };
@@ -199,7 +214,7 @@ void InstrumentSimulator::recibirTrozo (const std::vector<std::uint8_t>& d)
     if (! segmentoCompleto (t, s))
         return;
 
-    const auto fuente = wire::desempaquetar7Bits (empaquetados[idx]);
+    const auto fuente = desempaquetar (empaquetados[idx]);
     auto& tabla = tablas[static_cast<std::size_t> (t)];
     for (int i = 0; i < wire::kMuestrasSegmento; ++i)
     {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -32,6 +33,27 @@ namespace quelmora::test
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
         return true;
+    }
+
+    // The children of `padre` of one kind, in child order.
+    template <typename Tipo>
+    std::vector<Tipo*> hijosDe (juce::Component& padre)
+    {
+        std::vector<Tipo*> r;
+        for (auto* hijo : padre.getChildren())
+            if (auto* h = dynamic_cast<Tipo*> (hijo))
+                r.push_back (h);
+        return r;
+    }
+
+    // The text button among the children of `padre` that reads `texto`.
+    inline juce::TextButton* botonConTexto (juce::Component& padre, const juce::String& texto)
+    {
+        for (auto* b : hijosDe<juce::TextButton> (padre))
+            if (b->getButtonText() == texto)
+                return b;
+        ADD_FAILURE() << "no button " << texto;
+        return nullptr;
     }
 
     // Writes a rendered image as a PNG into QUELMORA_PNG_DIR, or into the
