@@ -246,9 +246,10 @@ void QuelmoraProAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
+    hiloAudio.store (std::this_thread::get_id(), std::memory_order_relaxed);
+
     // A block of no samples has no sample 0 to carry the queue: it waits
     // for the next block rather than being dropped.
-    hiloAudio.store (std::this_thread::get_id(), std::memory_order_relaxed);
     if (buffer.getNumSamples() > 0)
         moverColaAlBloque (midi);
 

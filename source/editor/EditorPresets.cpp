@@ -29,9 +29,6 @@ namespace
             return 0.0f;
         return (float) juce::roundToInt (11.0f * ((float) k / (float) n));
     }
-
-    constexpr int filaAcordes = 2;
-    constexpr int filaEscalas = 3;
 }
 
 bool verificarParametro (const juce::String& id, float& value)
@@ -92,7 +89,7 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
         {
             const auto i = (size_t) n;
             const auto* fila = &parametros[n];
-            auto* widget = i < componentes.size() ? componentes[i].get() : nullptr;
+            auto* widget = widgetDeFila (i);
 
             if (fila->control == tipoControl::toggle)
             {
@@ -106,11 +103,11 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
                 if (auto* combo = dynamic_cast<juce::ComboBox*> (widget))
                 {
                     const int k = (int) std::trunc (v);
-                    if ((n == filaAcordes || n == filaEscalas) && combo->getItemId (k) == idMasEntradas)
+                    if ((i == filaAcordes || i == filaEscalas) && combo->getItemId (k) == idMasEntradas)
                     {
                         // A slot box saved showing "More ...": shown so again,
                         // and that notification opens no slot editor.
-                        (n == filaAcordes ? masAcordesDePreset : masEscalasDePreset) = true;
+                        (i == filaAcordes ? masAcordesDePreset : masEscalasDePreset) = true;
                         combo->setSelectedId (idMasEntradas, juce::sendNotification);
                     }
                     else
@@ -160,10 +157,8 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
     }
 
     const bool escrito = guardarPreset (nombre, valoresDeWidgets (componentes, slidersSpace),
-                                        textosDeLista (componentes.size() > 2 ? componentes[2].get() : nullptr,
-                                                       textoMasAcordes),
-                                        textosDeLista (componentes.size() > 3 ? componentes[3].get() : nullptr,
-                                                       textoMasEscalas))
+                                        textosDeLista (widgetDeFila (filaAcordes), textoMasAcordes),
+                                        textosDeLista (widgetDeFila (filaEscalas), textoMasEscalas))
                          != juce::File();
 
     // The window already holds what was saved: nothing is loaded or applied,

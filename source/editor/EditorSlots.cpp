@@ -8,18 +8,11 @@
 
 namespace
 {
-    constexpr size_t filaAcordes = 2;
-    constexpr size_t filaEscalas = 3;
     constexpr size_t filaRaiz = 4;
 
-    juce::Component* widgetEn (const std::vector<std::unique_ptr<juce::Component>>& componentes, size_t i)
+    juce::ComboBox* comboEn (const QuelmoraProAudioProcessorEditor& editor, size_t fila)
     {
-        return i < componentes.size() ? componentes[i].get() : nullptr;
-    }
-
-    juce::ComboBox* comboEn (const std::vector<std::unique_ptr<juce::Component>>& componentes, size_t i)
-    {
-        return dynamic_cast<juce::ComboBox*> (widgetEn (componentes, i));
+        return dynamic_cast<juce::ComboBox*> (editor.widgetDeFila (fila));
     }
 
     // A "More ..." entry that a preset apply selected is kept on show, as it
@@ -32,14 +25,14 @@ namespace
 
 void QuelmoraProAudioProcessorEditor::cambioComboAcordes()
 {
-    if (auto* combo = comboEn (componentes, filaAcordes))
+    if (auto* combo = comboEn (*this, filaAcordes))
         if (! masDePreset (*combo, masAcordesDePreset) && cambioComboSlots (*combo, ultimoAcordeId))
             abrirEditorSlots (ladoAcordes, *combo);
 }
 
 void QuelmoraProAudioProcessorEditor::cambioComboEscalas()
 {
-    auto* combo = comboEn (componentes, filaEscalas);
+    auto* combo = comboEn (*this, filaEscalas);
     if (combo == nullptr)
         return;
 
@@ -47,7 +40,7 @@ void QuelmoraProAudioProcessorEditor::cambioComboEscalas()
         abrirEditorSlots (ladoEscalas, *combo);
 
     // Also after opening the editor: the box shows the reselected scale by now.
-    const auto* raiz = comboEn (componentes, filaRaiz);
+    const auto* raiz = comboEn (*this, filaRaiz);
     actualizarEscala (combo->getText(), raiz != nullptr ? raiz->getSelectedId() - 1 : -1);
 }
 
@@ -72,7 +65,7 @@ void QuelmoraProAudioProcessorEditor::abrirEditorSlots (const LadoSlots& lado, j
             if (editor == nullptr)
                 return;
 
-            auto* box = comboEn (editor->componentes, acordes ? filaAcordes : filaEscalas);
+            auto* box = comboEn (*editor, acordes ? filaAcordes : filaEscalas);
             if (box == nullptr)
                 return;
 
@@ -88,17 +81,17 @@ void QuelmoraProAudioProcessorEditor::abrirEditorSlots (const LadoSlots& lado, j
 
 void QuelmoraProAudioProcessorEditor::actualizarComboboxAcorde (const unsigned char* slots)
 {
-    if (auto* combo = comboEn (componentes, filaAcordes))
+    if (auto* combo = comboEn (*this, filaAcordes))
         recargarComboSlots (*combo, ladoAcordes, slots, ultimoAcordeId, procesador.numAcordes);
 }
 
 void QuelmoraProAudioProcessorEditor::actualizarComboboxEscala (const unsigned char* slots)
 {
-    if (auto* combo = comboEn (componentes, filaEscalas))
+    if (auto* combo = comboEn (*this, filaEscalas))
         recargarComboSlots (*combo, ladoEscalas, slots, ultimaEscalaId, procesador.numEscalas);
 }
 
 void QuelmoraProAudioProcessorEditor::syncParamEnviarCallback()
 {
-    sincronizarParametrosHacia (procesador, widgetEn (componentes, filaEscalas), widgetEn (componentes, filaAcordes));
+    sincronizarParametrosHacia (procesador, widgetDeFila (filaEscalas), widgetDeFila (filaAcordes));
 }

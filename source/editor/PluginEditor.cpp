@@ -405,8 +405,7 @@ void QuelmoraProAudioProcessorEditor::actualizarEscala (juce::String escala, int
 
 void QuelmoraProAudioProcessorEditor::seleccionarAcordeRecibido (int seleccion)
 {
-    if (componentes.size() > 2)
-        if (auto* acordes = dynamic_cast<juce::ComboBox*> (componentes[2].get()))
+    if (auto* acordes = dynamic_cast<juce::ComboBox*> (widgetDeFila (filaAcordes)))
             acordes->setSelectedId (seleccion + 1, juce::dontSendNotification);
 }
 

@@ -49,6 +49,16 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Rows of `parametros` whose widgets are the chord and scale slot boxes.
+    static constexpr size_t filaAcordes = 2;
+    static constexpr size_t filaEscalas = 3;
+
+    // The widget of row `fila` of `parametros`, or nullptr.
+    juce::Component* widgetDeFila (size_t fila) const noexcept
+    {
+        return fila < componentes.size() ? componentes[fila].get() : nullptr;
+    }
+
     // Combo set-up: items and change callbacks.
     void inicializarOctavas (juce::ComboBox& octava);
     void inicializarAcordes (juce::ComboBox& acordes);

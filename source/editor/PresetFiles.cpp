@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <string>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
