@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -669,6 +670,17 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
         { "a negative integer of 19 digits", conMiembro ("-9223372036854775809"), "" },
         { "an exponent of 11 digits", conMiembro ("1e99999999999"), "" },
         { "one comma missing", [] (const juce::String& t) { return t.replaceFirstOccurrenceOf (",", ""); }, "" },
+        // The framework's parser read a minus as the start of a number
+        // whatever followed it, and these overflowed its stack or its numbers.
+        { "100,000 times [-],", [] (const juce::String&) { return juce::String::repeatedString ("[-],", 100000); }, "" },
+        { "[-\" then 100,000 [", [] (const juce::String&) { return "[-\"," + juce::String::repeatedString ("[", 100000); }, "" },
+        { "30 digits behind a minus", conMiembro ("[-x999999999999999999999999999999]"), "" },
+        { "only a byte-order mark", [] (const juce::String&) { return juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")); }, "" },
+        { "a minus at the end", [] (const juce::String&) { return juce::String ("[ -"); }, "" },
+        // What that parser let pass and strict JSON does not.
+        { "a trailing comma", [] (const juce::String& t) { return t.trimEnd().dropLastCharacters (1) + ", }"; }, "" },
+        { "single quotes", [] (const juce::String& t) { return t.replace ("\"version\"", "'version'"); }, "" },
+        { "a comment", [] (const juce::String& t) { return "// mine\n" + t; }, "" },
     };
 
     // Makes `f` the case's file from the valid text it spoils.
@@ -738,6 +750,151 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
         despues.erase (rutaEnCasa (archivoDatosIlegible()));
         fuera.erase (rutaEnCasa (archivoDatos()));
         EXPECT_EQ (despues, fuera);
+    }
+}
+
+// Settings files a user edited by hand into shapes the window cannot take
+// whole, through the real window: what it can take is applied, and closing
+// it keeps the file as it was beside the fresh one, so nothing is lost. A
+// number too large for a controller sends nothing, and never wraps round to
+// another controller's number.
+TEST_F (EditorPresets, SettingsTheWindowCannotTakeWholeAreKeptWhenItCloses)
+{
+    const auto conMapa = [] (const juce::String& mapa) {
+        return R"({"version": "v1.0", "last_preset": 0, "cc_map": )" + mapa + "}";
+    };
+    const struct { const char* caso; juce::String texto; int densidad; } casos[] = {
+        { "a list given as an object", conMapa (R"({"density": 33})"), mapa.ccs[5] },
+        { "a misspelled id", conMapa (R"([{"id": "densty", "cc": 33}])"), mapa.ccs[5] },
+        { "a cc that is no number", conMapa (R"([{"id": "density", "cc": "thirty"}])"), 0 },
+        { "a cc beyond int", conMapa (R"([{"id": "density", "cc": 4294967297}])"), std::numeric_limits<int>::max() },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        carpetaQuelmora().deleteRecursively();
+        parametros[5].cc = mapa.ccs[5];
+        escribirPreset ("g", { { "density", 0, 0.2f } });
+        escribirBytes (archivoDatos(), c.texto);
+
+        const auto salida = abrir();
+        EXPECT_EQ (parametros[5].cc.load(), c.densidad);
+        EXPECT_EQ (editor->presetSelector.nombreActual, "g");
+        ASSERT_EQ (salida.size(), c.densidad == std::numeric_limits<int>::max() ? 2u : 3u);   // slots, then density if it has a number
+        if (salida.size() == 3)
+            EXPECT_EQ (salida[2], cc (c.densidad, 25));
+
+        editor.reset();
+        EXPECT_EQ (archivoDatosIlegible().loadFileAsString(), c.texto);
+        const auto datos = leerArchivoDatos();
+        ASSERT_TRUE (datos.has_value());
+        EXPECT_TRUE (datos->completo);
+    }
+}
+
+// A listed preset keeps its name, however its file was named by hand: saved
+// under it, the file is written again, without a word.
+TEST_F (EditorPresets, AListedPresetIsAlwaysSavedUnderItsOwnName)
+{
+    for (auto* nombre : { "Lead ", "Pad.", " Bass" })
+        escribirPreset (nombre, { { "density", 0, 0.1f } });
+    abrir();
+    auto& barra = editor->presetSelector;
+    ASSERT_EQ (barra.nombresPresets.joinIntoString ("|"), " Bass|Lead |Pad.|Template");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        barra.seleccionarYCargar (i);
+        bombearMensajes (40);
+        const auto nombre = barra.nombreActual;
+        SCOPED_TRACE (nombre.toStdString());
+        aplicar ({ { "density", 0, 0.6f } });
+        bloque (proc);
+
+        barra.botonGuardar.triggerClick();
+        bombearMensajes (60);
+
+        EXPECT_EQ (aviso(), "");
+        EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+        EXPECT_EQ ((float) (double) leerJson (archivoPreset (nombre))["parameters"][5]["value"], 0.6f);
+        EXPECT_EQ (barra.nombreActual, nombre);
+    }
+    EXPECT_EQ (carpetaPresets().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+}
+
+// A preset whose chord or scale list is empty, or names nothing known, leaves
+// that box with only its "More ..." entry, which its attachment then selects:
+// applying the preset still opens no slot editor, and the box shows the entry.
+TEST_F (EditorPresets, ApplyingAPresetNeverOpensTheSlotEditor)
+{
+    escribirPreset ("A", { { "chord", 1, 3.0f }, { "density", 0, 0.3f } }, {}, { "NO SUCH SCALE" });
+    for (auto* id : { "chord", "scale" })
+        proc.apvts.getParameter (id)->setValueNotifyingHost (5.0f / 11.0f);
+    escribirDatos (0, {});
+
+    abrir();   // applies "A"
+    bombearMensajes (60);
+    EXPECT_EQ (editor->dialogoSlots.getComponent(), nullptr);
+    EXPECT_EQ (widget<juce::ComboBox> ("chord").getText(), "More chords...");
+    EXPECT_EQ (widget<juce::ComboBox> ("scale").getText(), "More scales...");
+    EXPECT_EQ (proc.numAcordes.load(), 0);
+    EXPECT_EQ (proc.numEscalas.load(), 0);
+
+    // Picked by the user afterwards, the entry opens the editor as ever.
+    widget<juce::ComboBox> ("chord").setSelectedId (idMasEntradas - 1, juce::dontSendNotification);
+    widget<juce::ComboBox> ("chord").setSelectedId (idMasEntradas, juce::sendNotification);
+    bombearMensajes (60);
+    EXPECT_NE (editor->dialogoSlots.getComponent(), nullptr);
+}
+
+// "SAVE & SEND CC" sends the map whatever happens to the settings file; when
+// the file could not be written the control-change window says so and why.
+// Closing the window still says nothing.
+TEST_F (EditorPresets, SaveAndSendTellsWhenTheSettingsFileWasNotWritten)
+{
+    const struct { const char* caso; std::function<void()> preparar; bool discoLleno; juce::String aviso; } casos[] = {
+        { "a hand-edited file with its earlier copy still kept", [] {
+              escribirBytes (archivoDatos(), "{ not json");
+              escribirBytes (archivoDatosIlegible(), "kept");
+          }, false, "Settings not saved. The control-change map was sent to the instrument, but it was not saved: \"data.json\" in " },
+        { "a full disk", [] {}, true,
+          "Settings not saved. The control-change map was sent to the instrument, but the settings file \"data.json\" could not be written in " },
+        { "nothing wrong", [] {}, false, {} },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        carpetaQuelmora().deleteRecursively();
+        abrir();
+        editor->botonMidi.triggerClick();
+        ASSERT_TRUE (bombearHasta ([&] { return editor->panelMidi != nullptr; }));
+        bombearMensajes (30);
+        c.preparar();
+        const auto antes = fotoDeCasa();
+
+        {
+            std::optional<DiscoLleno> lleno;
+            if (c.discoLleno)
+                lleno.emplace();
+            botonConTexto (*editor->panelMidi, "SAVE & SEND CC")->triggerClick();
+            bombearMensajes (30);
+        }
+
+        ASSERT_EQ (bloque (proc).size(), 1u);   // the map
+        juce::String texto;
+        for (auto* hijo : editor->panelMidi->getChildren())
+            if (auto* a = dynamic_cast<juce::AlertWindow*> (hijo); a != nullptr && a->isCurrentlyModal())
+                texto = a->getDescription();
+        EXPECT_TRUE (texto.startsWith (c.aviso)) << texto;
+        EXPECT_EQ (texto.isEmpty(), c.aviso.isEmpty()) << texto;
+        if (c.aviso.isEmpty())
+            EXPECT_TRUE (leerArchivoDatos().has_value());
+        else
+            EXPECT_EQ (fotoDeCasa(), antes);
+
+        editor.reset();
     }
 }
 

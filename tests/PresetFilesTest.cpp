@@ -4,11 +4,46 @@
 // Every file lives under the temporary HOME of the test binary.
 
 #include "editor/Constantes.h"
+#include "editor/LecturaJson.h"
 #include "editor/PresetFiles.h"
 #include "device/parametros.h"
 #include "BinaryData.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Every fsync of this process goes through here while a test watches: what
+// was put on disk, by path, in order.
+namespace
+{
+    std::mutex mutexSincronizados;
+    bool vigilandoSincronizados = false;
+    std::vector<std::string> sincronizados;
+}
+
+extern "C" int fsync (int fd)
+{
+    static const auto real = reinterpret_cast<int (*) (int)> (::dlsym (RTLD_NEXT, "fsync"));
+    {
+        const std::lock_guard<std::mutex> lock (mutexSincronizados);
+        if (vigilandoSincronizados)
+        {
+            char ruta[4096] {};
+            const auto n = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), ruta, sizeof (ruta) - 1);
+            sincronizados.emplace_back (ruta, n > 0 ? (size_t) n : 0);
+        }
+    }
+    return real (fd);
+}
 
 namespace
 {
@@ -110,13 +145,58 @@ TEST_F (PresetFiles, SaveDoesNotCreateTheFolder)
     EXPECT_EQ (guardarPreset ({}, {}, {}, {}), juce::File());
 }
 
+// A file written over keeps its permissions; a link in a file's place is
+// replaced, never written through; and the new name is put on disk with the
+// folder after the file itself, so that a power cut cannot take it away.
+TEST_F (PresetFiles, WriterKeepsPermissionsReplacesLinksAndSyncsTheFolder)
+{
+    ASSERT_TRUE (carpetaPresets().createDirectory());
+    const auto mio = carpetaPresets().getChildFile ("Mine.json");
+    ASSERT_NE (guardarPreset ("Mine", {}, {}, {}), juce::File());
+    ASSERT_EQ (::chmod (mio.getFullPathName().toRawUTF8(), 0604), 0);
+
+    const auto fuera = carpetaQuelmora().getChildFile ("outside.json");
+    ASSERT_TRUE (fuera.replaceWithText ("outside"));
+    const auto enlace = carpetaPresets().getChildFile ("Link.json");
+    ASSERT_EQ (::symlink (fuera.getFullPathName().toRawUTF8(), enlace.getFullPathName().toRawUTF8()), 0);
+
+    {
+        const std::lock_guard<std::mutex> lock (mutexSincronizados);
+        sincronizados.clear();
+        vigilandoSincronizados = true;
+    }
+    ASSERT_EQ (guardarPreset ("Mine", { { "density", 0, 0.5f } }, {}, {}), mio);
+    ASSERT_EQ (guardarPreset ("Link", {}, {}, {}), enlace);
+    {
+        const std::lock_guard<std::mutex> lock (mutexSincronizados);
+        vigilandoSincronizados = false;
+    }
+
+    struct stat info {};
+    ASSERT_EQ (::stat (mio.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0604u);
+
+    EXPECT_FALSE (enlace.isSymbolicLink());
+    EXPECT_TRUE (bytesDe (enlace).contains ("\"parameters\": []"));
+    EXPECT_EQ (bytesDe (fuera), "outside");
+
+    // Per save: the temporary file, then the folder.
+    const auto carpeta = carpetaPresets().getFullPathName().toStdString();
+    ASSERT_EQ (sincronizados.size(), 4u);
+    for (size_t i = 0; i < 4; i += 2)
+    {
+        EXPECT_EQ (sincronizados[i].rfind (carpeta + "/.quelmora-", 0), 0u) << sincronizados[i];
+        EXPECT_EQ (sincronizados[i + 1], carpeta);
+    }
+}
+
 // The embedded preset, read and written back with the default lists, is byte
 // for byte the embedded text but for its version: the writer's layout and
 // number printing, the reader's float values and the slot lookup agree.
 TEST_F (PresetFiles, EmbeddedPresetReadAndWrittenBackIsByteIdentical)
 {
     const auto embebido = juce::String::fromUTF8 (BinaryData::preset_json, BinaryData::preset_jsonSize);
-    const auto preset = interpretarPreset (juce::JSON::parse (embebido));
+    const auto preset = interpretarPreset (parsearJsonEstricto (embebido));
     ASSERT_TRUE (preset.has_value());
 
     ASSERT_EQ (preset->valores.size(), 32u);
@@ -134,9 +214,90 @@ TEST_F (PresetFiles, EmbeddedPresetReadAndWrittenBackIsByteIdentical)
     EXPECT_EQ (bytesDe (archivo), embebido.replace ("\"version\": \"1.0\"", "\"version\": \"v1.0\""));
 }
 
+// Every kind of file the plug-in writes reads back exactly: the strict reader
+// gives the values and types the framework's own reader gave, and what it
+// read writes the same bytes again.
+TEST_F (PresetFiles, EveryFileWrittenReadsBackExactly)
+{
+    ASSERT_TRUE (carpetaPresets().createDirectory());
+    const std::vector<ParametroCarga> valores { { "frequency", 0, 0.37610936164856f }, { "octave", 1, 8.0f },
+                                                { "chord", 1, -1.0f }, { "freeze", 2, 1.0f },
+                                                { "density", 0, -0.000123f }, { "cutoff", 0, 12345.678f },
+                                                { "warp", 0, 1e-20f }, { "reverb_space", 0, 0.0f } };
+    const juce::StringArray nombres { "UNISON", juce::CharPointer_UTF8 ("\xc3\x9cn\xc3\xaf c\xc3\xb8" "d\xc3\xa9 \xe2\x99\xab \xf0\x9f\x98\x80"),
+                                      "quote \" backslash \\ slash / tab \t newline \n return \r", "\x01 \x1f \x7f" };
+    const auto preset = guardarPreset ("Round trip", valores, nombres, {});
+    ASSERT_NE (preset, juce::File());
+
+    const int numeros[] = { -1, 0, 127, 200, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
+    for (int i = 0; i < (int) std::size (numeros); ++i)
+        parametros[(size_t) i].cc.store (numeros[i]);
+    ASSERT_EQ (guardarArchivoDatos (7), EscrituraDatos::escrita);
+
+    // Same types, same values, same order.
+    std::function<void (const juce::var&, const juce::var&, const juce::String&)> igual;
+    igual = [&igual] (const juce::var& a, const juce::var& b, const juce::String& donde) {
+        ASSERT_EQ (a.isInt(), b.isInt()) << donde;
+        ASSERT_EQ (a.isInt64(), b.isInt64()) << donde;
+        ASSERT_EQ (a.isDouble(), b.isDouble()) << donde;
+        ASSERT_EQ (a.isString(), b.isString()) << donde;
+        ASSERT_EQ (a.isArray(), b.isArray()) << donde;
+        ASSERT_EQ (a.isObject(), b.isObject()) << donde;
+        if (auto* lista = a.getArray())
+        {
+            ASSERT_EQ (lista->size(), b.size()) << donde;
+            for (int i = 0; i < lista->size(); ++i)
+                igual ((*lista)[i], b[i], donde + "[" + juce::String (i) + "]");
+        }
+        else if (auto* objeto = a.getDynamicObject())
+        {
+            const auto& pa = objeto->getProperties();
+            const auto& pb = b.getDynamicObject()->getProperties();
+            ASSERT_EQ (pa.size(), pb.size()) << donde;
+            for (int i = 0; i < pa.size(); ++i)
+            {
+                ASSERT_EQ (pa.getName (i), pb.getName (i)) << donde;
+                igual (*pa.getVarPointerAt (i), *pb.getVarPointerAt (i), donde + "." + pa.getName (i).toString());
+            }
+        }
+        else if (a.isDouble())
+            EXPECT_EQ ((double) a, (double) b) << donde;
+        else
+            EXPECT_EQ (a.toString(), b.toString()) << donde;
+    };
+
+    for (const auto& archivo : { preset, archivoDatos() })
+    {
+        SCOPED_TRACE (archivo.getFileName());
+        const auto texto = bytesDe (archivo);
+        const auto leido = leerJsonAcotado (archivo);
+        ASSERT_TRUE (leido.isObject());
+        igual (leido, juce::JSON::parse (texto), "");
+
+        const auto copia = carpetaQuelmora().getChildFile ("copy");
+        ASSERT_TRUE (escribirJson (copia, leido));
+        EXPECT_EQ (bytesDe (copia), texto);
+    }
+
+    const auto leido = interpretarPreset (leerJsonAcotado (preset));
+    ASSERT_TRUE (leido.has_value());
+    ASSERT_EQ (leido->valores.size(), valores.size());
+    for (size_t i = 0; i < valores.size(); ++i)
+        EXPECT_EQ (leido->valores[i].valor, valores[i].valor) << valores[i].id;
+    EXPECT_EQ (leerJsonAcotado (preset)["chords"][1].toString(), nombres[1]);
+    EXPECT_EQ (leerJsonAcotado (preset)["chords"][2].toString(), nombres[2]);
+
+    const auto datos = leerArchivoDatos();
+    ASSERT_TRUE (datos.has_value());
+    EXPECT_TRUE (datos->completo);
+    EXPECT_EQ (datos->ultimoPreset, 7);
+    for (int i = 0; i < (int) std::size (numeros); ++i)
+        EXPECT_EQ (datos->mapaCC[(size_t) i].cc, numeros[i]);
+}
+
 TEST_F (PresetFiles, InterpretKeepsFileOrderDuplicatesAndUnknownIds)
 {
-    const auto preset = interpretarPreset (juce::JSON::parse (R"({"scales": ["major", "blues"], "chords": [],
+    const auto preset = interpretarPreset (parsearJsonEstricto (R"({"scales": ["major", "blues"], "chords": [],
         "parameters": [ {"id": "density", "value": 1}, "not an object", {"id": "nope", "value": 0.25},
                         {"id": "density", "value": 0.75}, {"id": 7, "value": 3} ], "version": 2})"));
     ASSERT_TRUE (preset.has_value());
@@ -154,8 +315,8 @@ TEST_F (PresetFiles, InterpretKeepsFileOrderDuplicatesAndUnknownIds)
     EXPECT_EQ (preset->escalas[1], escalasDisponibles.indexOf ("BLUES"));
     EXPECT_EQ (preset->escalas[2], 99);
 
-    EXPECT_FALSE (interpretarPreset (juce::JSON::parse (R"({"parameters": [], "chords": []})")).has_value());
-    EXPECT_FALSE (interpretarPreset (juce::JSON::parse ("[1, 2]")).has_value());
+    EXPECT_FALSE (interpretarPreset (parsearJsonEstricto (R"({"parameters": [], "chords": []})")).has_value());
+    EXPECT_FALSE (interpretarPreset (parsearJsonEstricto ("[1, 2]")).has_value());
 }
 
 TEST_F (PresetFiles, SlotsFromNames)
@@ -165,47 +326,84 @@ TEST_F (PresetFiles, SlotsFromNames)
         catorce.add (acordesDisponibles[i].toLowerCase());
 
     const struct { const char* caso; juce::var nombres; SlotsPreset esperado; } casos[] = {
-        { "unknown names use no slot", juce::JSON::parse (R"(["major triad", "Foo", "fifths"])"),
+        { "unknown names use no slot", parsearJsonEstricto (R"(["major triad", "Foo", "fifths"])"),
           { 4, 2, 99, 99, 99, 99, 99, 99, 99, 99, 99 } },
         { "only the first 11 known names", juce::var (catorce),
           { 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3 } },
-        { "empty", juce::JSON::parse ("[]"), { 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 } },
-        { "non-strings skipped", juce::JSON::parse (R"([1, "UNISON", null, "octaves"])"),
+        { "empty", parsearJsonEstricto ("[]"), { 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 } },
+        { "non-strings skipped", parsearJsonEstricto (R"([1, "UNISON", null, "octaves"])"),
           { 0, 1, 99, 99, 99, 99, 99, 99, 99, 99, 99 } },
     };
     for (auto& c : casos)
         EXPECT_EQ (slotsDeNombres (c.nombres, acordesDisponibles), c.esperado) << c.caso;
 }
 
-// Only what juce::JSON::parse cannot bear is refused before parsing: nesting
-// deeper than the limit and numbers it would overflow, wherever strings and
-// escapes do not hide them.
-TEST_F (PresetFiles, JsonIsRefusedBeforeParsingOnlyWhenTheParserCouldNotBearIt)
+// Text from files is strict JSON or nothing. What the framework's lenient
+// reader took and strict JSON does not is refused, and so is whatever could
+// overflow the stack, a number or the text's end in that reader; whole
+// numbers keep the types that reader gave them.
+TEST_F (PresetFiles, StrictJsonOrNothing)
 {
-    const auto anidado = [] (int n) {
-        return juce::String::repeatedString ("[", n) + juce::String::repeatedString ("]", n);
-    };
-    const struct { const char* caso; juce::String texto; bool aceptable; } casos[] = {
-        { "16 deep", anidado (profundidadMaximaJson), true },
-        { "17 deep", anidado (profundidadMaximaJson + 1), false },
-        { "17 deep, unclosed", juce::String::repeatedString ("{\"a\":", 17), false },
-        { "brackets in strings", "[\"" + juce::String::repeatedString ("[", 50) + "\", '" + juce::String::repeatedString ("{", 50) + "']", true },
-        { "escaped quotes keep the string open", "[\"\\\"" + juce::String::repeatedString ("[", 50) + "\"]", true },
-        { "an escaped backslash closes it", "[\"\\\\\"" + juce::String::repeatedString ("[", 50), false },
-        { "18 digits", "[999999999999999999, -999999999999999999]", true },
-        { "19 digits", "[1000000000000000000]", false },
-        { "19 digits, negative", "[- 9223372036854775809]", false },
-        { "20 digits before a fraction", "[18446744073709551617.5]", false },
-        { "leading zeros do not count", "[0000000000000000000000012, 1e0000000000009]", true },
-        { "long fractions are read as doubles", "[0.12345678901234567890123, 1.5e-300]", true },
-        { "9 exponent digits", "[1e999999999, 2E-999999999, 3e+999999999]", true },
-        { "10 exponent digits", "[1e1000000000]", false },
-        { "10 exponent digits, negative", "[1.5E-2147483649]", false },
-        { "digits in strings", "[\"18446744073709551617\", \"1e99999999999\"]", true },
-        { "the embedded preset", juce::String::fromUTF8 (BinaryData::preset_json, BinaryData::preset_jsonSize), true },
+    const auto repetido = [] (const char* t, int n) { return juce::String::repeatedString (t, n).toStdString(); };
+    const auto anidado = [&] (int n) { return repetido ("[", n) + repetido ("]", n); };
+
+    // Bytes as they stand in a file.
+    const struct { const char* caso; std::string texto; bool aceptado; } casos[] = {
+        { "as deep as allowed", anidado (profundidadMaximaJson), true },
+        { "one deeper", anidado (profundidadMaximaJson + 1), false },
+        { "100,000 times [-],", repetido ("[-],", 100000), false },
+        { "[-\" then 100,000 [", "[-\"," + repetido ("[", 100000), false },
+        { "a number behind a minus", "[-x999999999999999999999999999999]", false },
+        { "a minus at the end", "[ -", false },
+        { "a minus and a blank", "[- 1]", false },
+        { "only a byte-order mark", "\xef\xbb\xbf", false },
+        { "a byte-order mark before the text", "\xef\xbb\xbf{\"a\": 1}", true },
+        { "a trailing comma", "[1, 2,]", false },
+        { "a comment", "{\"a\": 1 // one\n}", false },
+        { "single quotes", "['a']", false },
+        { "an unquoted key", "{a: 1}", false },
+        { "NaN", "[NaN]", false },
+        { "anything after the value", "{} {}", false },
+        { "nothing", "", false },
+        { "an empty key", "{\"\": 1}", false },
+        { "a NUL in a string", "[\"a\\u0000b\"]", false },
+        { "invalid UTF-8", "[\"\xff\"]", false },
+        { "a whole number beyond 64 bits", "[18446744073709551617]", false },
+        { "2^63", "[9223372036854775808]", false },
+        { "-2^63 - 1", "[-9223372036854775809]", false },
+        { "a double beyond its range", "[1e999]", false },
+        { "more values than allowed", "[" + repetido ("0,", valoresMaximosJson) + "0]", false },
+        { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
+        { "the embedded preset", std::string (BinaryData::preset_json, (size_t) BinaryData::preset_jsonSize), true },
     };
     for (auto& c : casos)
-        EXPECT_EQ (jsonAceptable (c.texto), c.aceptable) << c.caso;
+    {
+        const auto v = parsearJsonEstricto (c.texto.data(), c.texto.size());
+        EXPECT_EQ (! v.isVoid(), c.aceptado) << c.caso;
+    }
+
+    const struct { const char* texto; const char* tipo; juce::String valor; } numeros[] = {
+        { "2147483647", "int", "2147483647" },
+        { "-2147483647", "int", "-2147483647" },
+        { "-0", "int", "0" },
+        { "2147483648", "int64", "2147483648" },
+        { "-2147483648", "int64", "-2147483648" },
+        { "9223372036854775807", "int64", "9223372036854775807" },
+        { "-9223372036854775808", "int64", "-9223372036854775808" },
+        { "2.0", "double", "2.0" },
+        { "-0.37610936164856", "double", "-0.37610936164856" },
+        { "1e2", "double", "100.0" },
+    };
+    for (auto& n : numeros)
+    {
+        const auto v = parsearJsonEstricto (juce::String ("[") + n.texto + "]")[0];
+        const char* tipo = v.isInt() ? "int" : v.isInt64() ? "int64" : v.isDouble() ? "double" : "other";
+        EXPECT_STREQ (tipo, n.tipo) << n.texto;
+        EXPECT_EQ (juce::JSON::toString (v), n.valor) << n.texto;
+    }
+
+    // A repeated key keeps its last value, as before.
+    EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})")["a"], 2);
 }
 
 TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
@@ -297,7 +495,7 @@ TEST_F (PresetFiles, ListTextsLeaveOutOnlyTheTrailingExtraEntry)
 TEST_F (PresetSettingsFile, WrittenFileHasExactLayoutAndTableNumbers)
 {
     parametros_space[3].cc.store (-1);   // a row without an assignment
-    ASSERT_TRUE (guardarArchivoDatos (3));
+    ASSERT_EQ (EscrituraDatos::escrita, guardarArchivoDatos (3));
 
     const auto texto = bytesDe (archivoDatos());
     esperarFormaDeArchivo (texto);
@@ -328,7 +526,7 @@ TEST_F (PresetSettingsFile, WrittenFileHasExactLayoutAndTableNumbers)
     for (int i = 80; i <= 90; ++i)
         esperados.push_back (i == 83 ? -1 : i);
 
-    const auto datos = interpretarDatos (juce::JSON::parse (texto));
+    const auto datos = interpretarDatos (parsearJsonEstricto (texto));
     ASSERT_TRUE (datos.has_value());
     EXPECT_EQ (datos->ultimoPreset, 3);
     ASSERT_EQ (datos->mapaCC.size(), 32u);
@@ -345,7 +543,7 @@ TEST_F (PresetSettingsFile, RoundTripRestoresTheTables)
     parametros[19].cc.store (-1);
     parametros_space[10].cc.store (0);
     const auto escrito = mapaActual();
-    ASSERT_TRUE (guardarArchivoDatos (5));
+    ASSERT_EQ (EscrituraDatos::escrita, guardarArchivoDatos (5));
 
     for (int n = 0; n < numParametrosTotal; ++n)
         filaPorNumero (n)->cc.store (127);
@@ -385,26 +583,87 @@ TEST_F (PresetSettingsFile, UnusableFilesReadNothing)
 // replaced (the unreadable file then stays where it is, unwritten).
 TEST_F (PresetSettingsFile, UnreadableFileIsKeptBesideOnceBeforeItIsWrittenOver)
 {
-    ASSERT_TRUE (guardarArchivoDatos (0));
+    ASSERT_EQ (EscrituraDatos::escrita, guardarArchivoDatos (0));
     const auto roto = archivoDatos().loadFileAsString().replaceFirstOccurrenceOf (",", "");
     ASSERT_TRUE (archivoDatos().replaceWithText (roto));
     ASSERT_FALSE (leerArchivoDatos().has_value());
 
-    ASSERT_TRUE (guardarArchivoDatos (2));
+    ASSERT_EQ (EscrituraDatos::escrita, guardarArchivoDatos (2));
     EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
     EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 2);
 
     // Later writes over a good file leave the copy alone.
-    ASSERT_TRUE (guardarArchivoDatos (3));
+    ASSERT_EQ (EscrituraDatos::escrita, guardarArchivoDatos (3));
     EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
     EXPECT_EQ (leerArchivoDatos()->ultimoPreset, 3);
 
     // A second unreadable file, with the copy still there: both stay as they are.
     ASSERT_TRUE (archivoDatos().replaceWithText ("{ not json"));
-    EXPECT_FALSE (guardarArchivoDatos (4));
+    EXPECT_EQ (guardarArchivoDatos (4), EscrituraDatos::ocupada);
     EXPECT_EQ (bytesDe (archivoDatos()), "{ not json");
     EXPECT_EQ (bytesDe (archivoDatosIlegible()), roto);
     EXPECT_EQ (carpetaQuelmora().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+// A settings file that reads but holds anything the window does not take as
+// it stands is the user's too: kept beside before the window first writes its
+// own over it. One the window takes whole is simply rewritten. Numbers beyond
+// int saturate, so that they name no controller, and never wrap.
+TEST_F (PresetSettingsFile, FileNotTakenWholeIsKeptBesideBeforeItIsWrittenOver)
+{
+    constexpr int maxInt = std::numeric_limits<int>::max();
+    constexpr int minInt = std::numeric_limits<int>::min();
+    const auto conMapa = [] (const juce::String& mapa, const juce::String& otros = {}) {
+        return R"({"version": "v1.0", "last_preset": 0, "cc_map": )" + mapa + otros + "}";
+    };
+    juce::String treintaYTres = "[";
+    for (int n = 0; n < 33; ++n)
+        treintaYTres << (n > 0 ? ", " : "") << R"({"id": ")" << filaPorNumero (n % numParametrosTotal)->id << R"(", "cc": 1})";
+    treintaYTres << "]";
+
+    const struct { const char* caso; juce::String texto; bool entero; int primerCC; } casos[] = {
+        { "as written", textoJson (datosComoJson (0)), true, 1 },
+        { "fewer entries, no index", R"({"version": "v1.0", "cc_map": [{"id": "density", "cc": 33}]})", true, 33 },
+        { "a whole double", conMapa (R"([{"id": "density", "cc": 33.0}])"), true, 33 },
+        { "an int64 within int", conMapa (R"([{"id": "density", "cc": -2147483648}])"), true, minInt },
+        { "a list where none belongs", conMapa (R"({"density": 33})"), false, 0 },
+        { "a misspelled id", conMapa (R"([{"id": "densty", "cc": 33}])"), false, 33 },
+        { "an id that is no text", conMapa (R"([{"id": 5, "cc": 33}])"), false, 33 },
+        { "a cc as text", conMapa (R"([{"id": "density", "cc": "33"}])"), false, 33 },
+        { "no cc", conMapa (R"([{"id": "density"}])"), false, 0 },
+        { "a fraction", conMapa (R"([{"id": "density", "cc": 33.5}])"), false, 33 },
+        { "a cc beyond int", conMapa (R"([{"id": "density", "cc": 4294967297}])"), false, maxInt },
+        { "a cc below int", conMapa (R"([{"id": "density", "cc": -4294967297}])"), false, minInt },
+        { "a cc far beyond int", conMapa (R"([{"id": "density", "cc": 1e300}])"), false, maxInt },
+        { "text far beyond int", conMapa (R"([{"id": "density", "cc": "99999999999999999999"}])"), false, maxInt },
+        { "an id named twice", conMapa (R"([{"id": "density", "cc": 33}, {"id": "density", "cc": 34}])"), false, 33 },
+        { "an entry that is no object", conMapa (R"([{"id": "density", "cc": 33}, 7])"), false, 33 },
+        { "an entry with another key", conMapa (R"([{"id": "density", "cc": 33, "note": "mine"}])"), false, 33 },
+        { "another key", conMapa ("[]", R"(, "note": "mine")"), false, 0 },
+        { "an index as text", R"({"version": "v1.0", "last_preset": "2", "cc_map": []})", false, 0 },
+        { "a version that is no text", R"({"version": 1, "cc_map": []})", false, 0 },
+        { "33 entries", conMapa (treintaYTres), false, 1 },
+    };
+
+    for (auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        carpetaQuelmora().deleteRecursively();
+        ASSERT_TRUE (carpetaQuelmora().createDirectory());
+        ASSERT_TRUE (archivoDatos().replaceWithText (c.texto));
+
+        const auto datos = leerArchivoDatos();
+        ASSERT_TRUE (datos.has_value());
+        EXPECT_EQ (datos->completo, c.entero);
+        if (! datos->mapaCC.empty())
+            EXPECT_EQ (datos->mapaCC[0].cc, c.primerCC);
+
+        ASSERT_EQ (guardarArchivoDatos (1), EscrituraDatos::escrita);
+        EXPECT_EQ (archivoDatosIlegible().exists(), ! c.entero);
+        if (! c.entero)
+            EXPECT_EQ (bytesDe (archivoDatosIlegible()), c.texto);
+        EXPECT_TRUE (leerArchivoDatos()->completo);
+    }
 }
 
 TEST_F (PresetSettingsFile, LastPresetReadingRules)
@@ -415,14 +674,14 @@ TEST_F (PresetSettingsFile, LastPresetReadingRules)
     };
     for (auto& c : casos)
     {
-        const auto datos = interpretarDatos (juce::JSON::parse (juce::String (R"({"version": 0, "cc_map": 0, "last_preset": )")
+        const auto datos = interpretarDatos (parsearJsonEstricto (juce::String (R"({"version": 0, "cc_map": 0, "last_preset": )")
                                                                 + c.valor + "}"));
         ASSERT_TRUE (datos.has_value()) << c.valor;
         EXPECT_EQ (datos->ultimoPreset, c.esperado) << c.valor;
         EXPECT_TRUE (datos->mapaCC.empty()) << "a cc_map that is not an array reads no entry";
     }
 
-    const auto sinIndice = interpretarDatos (juce::JSON::parse (R"({"version": 0, "cc_map": []})"));
+    const auto sinIndice = interpretarDatos (parsearJsonEstricto (R"({"version": 0, "cc_map": []})"));
     ASSERT_TRUE (sinIndice.has_value());
     EXPECT_EQ (sinIndice->ultimoPreset, 0);
 }
@@ -440,7 +699,7 @@ TEST_F (PresetSettingsFile, MapReadingRules)
         mapa << R"(, {"id": "shape", "cc": )" << i << "}";
     mapa << R"(], "version": "anything"})";
 
-    const auto datos = interpretarDatos (juce::JSON::parse (mapa));
+    const auto datos = interpretarDatos (parsearJsonEstricto (mapa));
     ASSERT_TRUE (datos.has_value());
     EXPECT_EQ (datos->mapaCC.size(), 31u);   // 32 read, one not an object
     EXPECT_EQ (datos->mapaCC[2].id, "");      // an entry without "id"

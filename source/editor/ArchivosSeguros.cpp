@@ -64,6 +64,13 @@ std::optional<ArchivoLeido> leerArchivoRegular (const juce::File& archivo, std::
 
 bool escribirArchivoCompleto (const juce::File& archivo, const juce::MemoryBlock& bytes)
 {
+    // The file replaced keeps its permissions (a preset made read-only for
+    // others stays so); a link in its place is replaced, never written
+    // through, so a save never reaches outside the folder.
+    const auto destino = archivo.getFullPathName();
+    struct stat anterior {};
+    const bool reemplaza = ::lstat (destino.toRawUTF8(), &anterior) == 0 && S_ISREG (anterior.st_mode);
+
     // A hidden name that "*.json" does not match, so that a scan never lists
     // it, and short, so that it fits wherever the target's name fits.
     const auto carpeta = archivo.getParentDirectory().getFullPathName();
@@ -90,13 +97,25 @@ bool escribirArchivoCompleto (const juce::File& archivo, const juce::MemoryBlock
             bien = false;
     }
 
+    if (reemplaza)
+        bien = bien && ::fchmod (d.fd, anterior.st_mode & 07777) == 0;
+
     // On disk before the rename, so that a crash cannot leave the new name on
     // an empty file.
     bien = bien && ::fsync (d.fd) == 0;
     bien = (::close (d.soltar()) == 0) && bien;
-    bien = bien && ::rename (temporal.toRawUTF8(), archivo.getFullPathName().toRawUTF8()) == 0;
+    bien = bien && ::rename (temporal.toRawUTF8(), destino.toRawUTF8()) == 0;
 
     if (! bien)
+    {
         ::unlink (temporal.toRawUTF8());
-    return bien;
+        return false;
+    }
+
+    // The rename itself on disk too: without it a power cut can take a new
+    // file's name away, or bring the old file back. A folder that cannot be
+    // opened for this, or a file system that cannot sync one, has the file
+    // all the same; only an I/O error leaves it in doubt.
+    Descriptor dir { ::open (carpeta.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    return dir.fd < 0 || ::fsync (dir.fd) == 0 || errno != EIO;
 }

@@ -21,6 +21,9 @@ struct ArchivoLeido
 std::optional<ArchivoLeido> leerArchivoRegular (const juce::File&, std::size_t maxBytes);
 
 // Writes `bytes` to a hidden temporary file in the same folder, puts it on
-// disk and renames it over `archivo`: a crash or a full disk leaves the old
-// file whole. False when anything failed; the temporary file is then removed.
+// disk, renames it over `archivo` and puts the folder on disk: a crash, a
+// power cut or a full disk leaves the old file whole. The new file keeps the
+// permissions of the regular file it replaces; a link under the name is
+// replaced, not followed. False when anything failed; the temporary file is
+// then removed.
 bool escribirArchivoCompleto (const juce::File& archivo, const juce::MemoryBlock& bytes);

@@ -2,6 +2,7 @@
 #include "PluginEditor.h"
 
 #include "../device/PluginProcessor.h"
+#include "Dialogos.h"
 
 #include <cmath>
 
@@ -62,9 +63,30 @@ void QuelmoraProAudioProcessorEditor::cargarDatos()
     presetSelector.seleccionarYCargar (datos->ultimoPreset);
 }
 
-void QuelmoraProAudioProcessorEditor::guardarDatos()
+EscrituraDatos QuelmoraProAudioProcessorEditor::guardarDatos()
 {
-    guardarArchivoDatos (presetSelector.indiceActual);
+    return guardarArchivoDatos (presetSelector.indiceActual);
+}
+
+void QuelmoraProAudioProcessorEditor::enviarYGuardarMapaCC()
+{
+    // The instrument gets the map whatever happens to the file.
+    procesador.enviarMapaCC();
+
+    const auto escritura = guardarDatos();
+    if (escritura == EscrituraDatos::escrita || panelMidi == nullptr)
+        return;
+
+    const auto carpeta = carpetaQuelmora().getFullPathName();
+    panelMidi->avisar ("Settings not saved",
+                       escritura == EscrituraDatos::ocupada
+                           ? "The control-change map was sent to the instrument, but it was not saved: \"data.json\" in "
+                                 + carpeta + " holds settings this window could not take whole, and \"data.json.unreadable\","
+                                 " where such a file is kept, is already there. Move \"data.json.unreadable\" away once you"
+                                 " have looked at it, then press SAVE & SEND CC again."
+                           : "The control-change map was sent to the instrument, but the settings file \"data.json\" could not"
+                             " be written in " + carpeta + ". Check that the folder exists and can be written and that the"
+                             " disk is not full, then press SAVE & SEND CC again.");
 }
 
 //==============================================================================
@@ -72,6 +94,11 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
                                                      std::array<uint8_t, 11> acordes,
                                                      std::array<uint8_t, 11> escalas)
 {
+    // Until the notifications this apply leaves behind have been delivered
+    // (they were posted before the call below), a slot box that lands on its
+    // "More ..." entry keeps it on show: applying a preset opens no dialog.
+    ++presetsEnCurso;
+
     // The slot lists first: the chord and scale values below index them.
     actualizarComboboxAcorde (acordes.data());
     procesador.enviarAcordes (acordes.data());
@@ -102,18 +129,10 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
                 // Its attachment follows later, from the message loop.
                 if (auto* combo = dynamic_cast<juce::ComboBox*> (widget))
                 {
+                    // A slot box saved showing "More ..." shows it again.
                     const int k = (int) std::trunc (v);
-                    if ((i == filaAcordes || i == filaEscalas) && combo->getItemId (k) == idMasEntradas)
-                    {
-                        // A slot box saved showing "More ...": shown so again,
-                        // and that notification opens no slot editor.
-                        (i == filaAcordes ? masAcordesDePreset : masEscalasDePreset) = true;
-                        combo->setSelectedId (idMasEntradas, juce::sendNotification);
-                    }
-                    else
-                    {
-                        combo->setSelectedId (k + 1, juce::sendNotification);
-                    }
+                    const bool mas = (i == filaAcordes || i == filaEscalas) && combo->getItemId (k) == idMasEntradas;
+                    combo->setSelectedId (mas ? idMasEntradas : k + 1, juce::sendNotification);
                 }
             }
             else if (auto* knob = dynamic_cast<juce::Slider*> (widget))
@@ -141,6 +160,12 @@ void QuelmoraProAudioProcessorEditor::aplicarPreset (std::vector<ParametroCarga>
             procesador.parameterChanged (valor.id, v);
         }
     }
+
+    juce::Component::SafePointer<QuelmoraProAudioProcessorEditor> editor (this);
+    juce::MessageManager::callAsync ([editor] {
+        if (editor != nullptr)
+            --editor->presetsEnCurso;
+    });
 }
 
 void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
@@ -149,8 +174,11 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
         return;
 
     // Used exactly as typed or not at all: a name rewritten to fit could
-    // replace another preset's file.
-    if (const auto motivo = motivoNombreNoValido (nombre); motivo.isNotEmpty())
+    // replace another preset's file. A listed preset's own name always
+    // serves, whatever its file was called by hand ("Lead .json").
+    const auto& listados = presetSelector.nombresPresets;
+    const bool listado = listados.indexOf (nombre) >= 0 && listados.indexOf (nombre) < listados.size() - 1;
+    if (const auto motivo = motivoNombreNoValido (nombre); motivo.isNotEmpty() && ! listado)
     {
         avisar ("Preset not saved", motivo + " Nothing was saved and nothing was sent to the instrument.");
         return;
@@ -178,25 +206,5 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
 
 void QuelmoraProAudioProcessorEditor::avisar (const juce::String& titulo, const juce::String& mensaje)
 {
-    // Inside the window and without a modal loop, so the host keeps running;
-    // a newer message replaces an older one.
-    avisoGuardar = std::make_unique<juce::AlertWindow> (titulo, mensaje, juce::MessageBoxIconType::WarningIcon, this);
-    avisoGuardar->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // The alert keeps a copy of its text for screen readers in a label made
-    // transparent by its colours; this look and feel draws labels in its own
-    // colours, so the copy is hidden by its opacity instead.
-    for (auto* hijo : avisoGuardar->getChildren())
-        if (dynamic_cast<juce::Label*> (hijo) != nullptr)
-            hijo->setAlpha (0.0f);
-
-    addAndMakeVisible (*avisoGuardar);
-    avisoGuardar->setCentrePosition (getLocalBounds().getCentre());
-
-    juce::Component::SafePointer<QuelmoraProAudioProcessorEditor> editor (this);
-    juce::Component::SafePointer<juce::AlertWindow> esta (avisoGuardar.get());
-    avisoGuardar->enterModalState (true, juce::ModalCallbackFunction::create ([editor, esta] (int) {
-        if (editor != nullptr && esta != nullptr && editor->avisoGuardar.get() == esta.getComponent())
-            editor->avisoGuardar.reset();
-    }), false);
+    mostrarAviso (*this, avisoGuardar, titulo, mensaje);
 }

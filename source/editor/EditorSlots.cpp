@@ -4,7 +4,6 @@
 
 #include "../device/PluginProcessor.h"
 
-#include <utility>
 
 namespace
 {
@@ -15,18 +14,17 @@ namespace
         return dynamic_cast<juce::ComboBox*> (editor.widgetDeFila (fila));
     }
 
-    // A "More ..." entry that a preset apply selected is kept on show, as it
-    // was saved, instead of opening the slot editor.
-    bool masDePreset (const juce::ComboBox& combo, bool& marca)
-    {
-        return std::exchange (marca, false) && combo.getSelectedId() == idMasEntradas;
-    }
+}
+
+bool QuelmoraProAudioProcessorEditor::masDePreset (const juce::ComboBox& combo) const
+{
+    return presetsEnCurso > 0 && combo.getSelectedId() == idMasEntradas;
 }
 
 void QuelmoraProAudioProcessorEditor::cambioComboAcordes()
 {
     if (auto* combo = comboEn (*this, filaAcordes))
-        if (! masDePreset (*combo, masAcordesDePreset) && cambioComboSlots (*combo, ultimoAcordeId))
+        if (! masDePreset (*combo) && cambioComboSlots (*combo, ultimoAcordeId))
             abrirEditorSlots (ladoAcordes, *combo);
 }
 
@@ -36,7 +34,7 @@ void QuelmoraProAudioProcessorEditor::cambioComboEscalas()
     if (combo == nullptr)
         return;
 
-    if (! masDePreset (*combo, masEscalasDePreset) && cambioComboSlots (*combo, ultimaEscalaId))
+    if (! masDePreset (*combo) && cambioComboSlots (*combo, ultimaEscalaId))
         abrirEditorSlots (ladoEscalas, *combo);
 
     // Also after opening the editor: the box shows the reselected scale by now.

@@ -1,6 +1,7 @@
 #include "MidiCC.h"
 
 #include "Constantes.h"
+#include "Dialogos.h"
 #include "SlotExchange.h"
 #include "../device/PluginProcessor.h"
 
@@ -68,6 +69,11 @@ MidiCC::MidiCC (QuelmoraProAudioProcessor& p,
 }
 
 MidiCC::~MidiCC() = default;
+
+void MidiCC::avisar (const juce::String& titulo, const juce::String& mensaje)
+{
+    mostrarAviso (*this, aviso, titulo, mensaje);
+}
 
 void MidiCC::paint (juce::Graphics& g)
 {

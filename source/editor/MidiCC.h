@@ -37,6 +37,9 @@ public:
     // without an item shows an empty box and stays in its row.
     void refrescarCombosDesdeParametros();
 
+    // A short message in the panel, dismissed with OK (a map not saved).
+    void avisar (const juce::String& titulo, const juce::String& mensaje);
+
 private:
     QuelmoraProAudioProcessor& procesador;
     juce::TextButton botonPedirCC { "REQUEST CC" };
@@ -45,6 +48,7 @@ private:
     std::function<void()> onPedirMapa, onEnviarMapa, onSyncEnviar, onSyncRecibir;
     juce::TextButton botonSyncEnviar { "SYNC PARAMS TO" };
     juce::TextButton botonSyncRecibir { "SYNC PARAMS FROM" };
+    std::unique_ptr<juce::AlertWindow> aviso;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCC)
 };

@@ -100,7 +100,7 @@ QuelmoraProAudioProcessorEditor::QuelmoraProAudioProcessorEditor (QuelmoraProAud
                 return std::make_unique<MidiCC> (
                     procesador,
                     [this] { procesador.pedirMapaCC(); },
-                    [this] { procesador.enviarMapaCC(); guardarDatos(); },
+                    [this] { enviarYGuardarMapaCC(); },
                     [this] { syncParamEnviarCallback(); },
                     [this] { procesador.syncParamsRecibir(); });
             });

@@ -69,7 +69,11 @@ public:
 
     // The settings file "data.json".
     void cargarDatos();
-    void guardarDatos();
+    EscrituraDatos guardarDatos();
+
+    // "SAVE & SEND CC": the map to the instrument, then into the settings
+    // file; a file not written is told in the control-change window.
+    void enviarYGuardarMapaCC();
 
     // The scale keyboard: the notes of `escala` on `raiz` (-1: no root).
     void actualizarEscala (juce::String escala, int raiz);
@@ -95,8 +99,11 @@ public:
     void syncParamEnviarCallback();
 
     // The chord and scale combos' change handling and the slot editor dialog.
+    // A "More ..." entry that a preset apply left selected (saved so, or the
+    // only entry of a list the preset left empty) stays on show.
     void cambioComboAcordes();
     void cambioComboEscalas();
+    bool masDePreset (const juce::ComboBox& combo) const;
     void abrirEditorSlots (const LadoSlots& lado, juce::ComboBox& combo);
 
     //==============================================================================
@@ -134,10 +141,9 @@ public:
     // until it is dismissed; it goes with the window.
     std::unique_ptr<juce::AlertWindow> avisoGuardar;
 
-    // Set by a preset apply that shows a slot box's "More ..." entry as it was
-    // saved: that box's next change notification then opens no slot editor.
-    bool masAcordesDePreset = false;
-    bool masEscalasDePreset = false;
+    // Preset applies whose deferred notifications are still to come; while
+    // any is, a slot box showing its "More ..." entry opens no slot editor.
+    int presetsEnCurso = 0;
 
     // The decoders' hand-offs for this window. Keep it the last member, so
     // that it stops before the widgets its callbacks reach are destroyed.

@@ -62,88 +62,12 @@ juce::File archivoDatos()
 }
 
 //==============================================================================
-namespace
-{
-    bool esDigito (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
-}
-
-std::optional<juce::String> leerTextoAcotado (const juce::File& archivo)
+juce::var leerJsonAcotado (const juce::File& archivo)
 {
     const auto leido = leerArchivoRegular (archivo, (size_t) tamanoMaximoArchivo);
     if (! leido || leido->tamano > (std::uint64_t) tamanoMaximoArchivo)
-        return std::nullopt;
-    return juce::String::createStringFromData (leido->inicio.getData(), (int) leido->inicio.getSize());
-}
-
-bool jsonAceptable (const juce::String& texto)
-{
-    // One pass that follows the parser's own reading: strings (in either
-    // quote, with backslash escapes) are skipped, brackets counted, and each
-    // run of digits weighed by what stands before it. Text the parser would
-    // refuse anyway may be refused here for less; nothing it would take to a
-    // depth or a number it cannot bear gets through.
-    int profundidad = 0;
-    juce::juce_wchar antes = 0, antesDeAntes = 0;
-
-    for (auto p = texto.getCharPointer();;)
-    {
-        auto c = p.getAndAdvance();
-        if (c == 0)
-            return true;
-
-        if (c == '"' || c == '\'')
-        {
-            for (;;)
-            {
-                const auto s = p.getAndAdvance();
-                if (s == 0)
-                    return true;   // the parser stops there too
-                if (s == c)
-                    break;
-                if (s == '\\' && p.getAndAdvance() == 0)
-                    return true;
-            }
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++profundidad > profundidadMaximaJson)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --profundidad;
-        }
-        else if (esDigito (c))
-        {
-            const bool exponente = antes == 'e' || antes == 'E'
-                                || ((antes == '+' || antes == '-') && (antesDeAntes == 'e' || antesDeAntes == 'E'));
-            const bool decimales = antes == '.';
-
-            // Leading zeros add nothing to what the parser accumulates.
-            int significativas = 0;
-            for (;; c = p.getAndAdvance())
-            {
-                if (significativas > 0 || c != '0')
-                    ++significativas;
-                if (! esDigito (*p))
-                    break;
-            }
-
-            if (! decimales && significativas >= (exponente ? 10 : 19))
-                return false;
-        }
-
-        antesDeAntes = antes;
-        antes = c;
-    }
-}
-
-juce::var leerJsonAcotado (const juce::File& archivo)
-{
-    const auto texto = leerTextoAcotado (archivo);
-    if (! texto || ! jsonAceptable (*texto))
         return {};
-    return juce::JSON::parse (*texto);
+    return parsearJsonEstricto (leido->inicio.getData(), leido->inicio.getSize());
 }
 
 //==============================================================================
@@ -300,9 +224,6 @@ juce::File archivoPreset (const juce::String& nombre)
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas)
 {
-    if (motivoNombreNoValido (nombre).isNotEmpty())
-        return {};
-
     const auto archivo = archivoPreset (nombre);
     if (archivo == juce::File() || ! escribirJson (archivo, presetComoJson (valores, acordes, escalas)))
         return {};
@@ -421,22 +342,71 @@ namespace
         return ::lstat (destino.toRawUTF8(), &info) != 0 && errno == ENOENT
             && ::rename (origen.toRawUTF8(), destino.toRawUTF8()) == 0;
     }
+
+    // Anything under that name, a dangling link included.
+    bool hayEntrada (const juce::File& f)
+    {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0;
+    }
 }
 
-bool guardarArchivoDatos (int ultimoPreset)
+EscrituraDatos guardarArchivoDatos (int ultimoPreset)
 {
     carpetaQuelmora().createDirectory();
     const auto archivo = archivoDatos();
 
-    // Whatever stands under the name and does not read as settings (a typo
-    // made by hand, a folder, a FIFO) is the user's and is kept: moved, never
-    // read again or copied, so that nothing in it can block the move.
-    struct stat info {};
-    if (::lstat (archivo.getFullPathName().toRawUTF8(), &info) == 0 && ! interpretarDatos (leerJsonAcotado (archivo)))
-        if (! renombrarSinReemplazar (archivo, archivoDatosIlegible()))
-            return false;
+    // Whatever stands under the name and is not settings this window takes
+    // whole (a typo made by hand, a folder, a FIFO) is the user's and is
+    // kept: moved, never copied, so that nothing in it can block the move.
+    if (hayEntrada (archivo))
+    {
+        const auto datos = interpretarDatos (leerJsonAcotado (archivo));
+        if (! datos || ! datos->completo)
+        {
+            if (hayEntrada (archivoDatosIlegible()))
+                return EscrituraDatos::ocupada;
+            if (! renombrarSinReemplazar (archivo, archivoDatosIlegible()))
+                return EscrituraDatos::fallida;
+        }
+    }
 
-    return escribirJson (archivo, datosComoJson (ultimoPreset));
+    return escribirJson (archivo, datosComoJson (ultimoPreset)) ? EscrituraDatos::escrita : EscrituraDatos::fallida;
+}
+
+namespace
+{
+    // A number of the settings file as an int: truncated toward zero and
+    // saturated, never wrapped. Exact when it was a whole number within int.
+    int enteroSaturado (const juce::var& v, bool& exacto)
+    {
+        const double d = v.isInt64() ? (double) (juce::int64) v : (double) v;
+        const int n = v.isInt() ? (int) v : enteroTruncado (d);
+        exacto = (v.isInt() || v.isInt64() || v.isDouble()) && (double) n == d;
+        return n;
+    }
+
+    // A var's conversion of "cc" (missing gives 0, text its leading number,
+    // true 1), except that numbers beyond int saturate: a controller number
+    // no row can send, never one that wrapped round to a real controller.
+    int numeroCC (const juce::var& cc, bool& exacto)
+    {
+        if (cc.isInt() || cc.isInt64() || cc.isDouble())
+            return enteroSaturado (cc, exacto);
+
+        exacto = false;
+        if (! cc.isString())
+            return (int) cc;
+
+        auto p = cc.toString().getCharPointer().findEndOfWhitespace();
+        const bool negativo = *p == '-';
+        if (negativo)
+            ++p;
+        double d = 0.0;
+        while (p.isDigit())
+            d = juce::jmin (d * 10.0 + (double) (p.getAndAdvance() - '0'), 1e10);
+        return enteroTruncado (negativo ? -d : d);
+    }
 }
 
 std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)
@@ -446,25 +416,51 @@ std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)
         return std::nullopt;
 
     DatosGuardados datos;
+    const auto tomarSi = [&datos] (bool tomado) { datos.completo = datos.completo && tomado; };
 
-    if (auto* mapa = obj->getProperty ("cc_map").getArray())
+    for (auto& propiedad : obj->getProperties())
+        tomarSi (propiedad.name == juce::Identifier ("version") || propiedad.name == juce::Identifier ("last_preset")
+                 || propiedad.name == juce::Identifier ("cc_map"));
+    tomarSi (obj->getProperty ("version").isString());
+
+    const auto* mapa = obj->getProperty ("cc_map").getArray();
+    tomarSi (mapa != nullptr);
+    if (mapa != nullptr)
     {
+        tomarSi (mapa->size() <= numParametrosTotal);
+        std::array<bool, numParametrosTotal> nombrada {};
+
         const int cuantos = juce::jmin (mapa->size(), numParametrosTotal);
         for (int i = 0; i < cuantos; ++i)
         {
             const auto& e = mapa->getReference (i);
-            if (! e.isObject())
+            const auto* entrada = e.getDynamicObject();
+            tomarSi (entrada != nullptr);
+            if (entrada == nullptr)
                 continue;
-            // A var's own conversion (missing gives 0, text its leading number,
-            // true 1), except that huge floating numbers saturate.
-            const auto& cc = e["cc"];
-            datos.mapaCC.push_back ({ e["id"].toString(), cc.isDouble() ? enteroTruncado ((double) cc) : (int) cc });
+
+            bool exacto = false;
+            const auto& id = e["id"];
+            datos.mapaCC.push_back ({ id.toString(), numeroCC (e["cc"], exacto) });
+
+            // A later entry for the same row would replace this one.
+            const int fila = numeroPorId (id.toString());
+            tomarSi (exacto && id.isString() && fila >= 0 && ! std::exchange (nombrada[(size_t) fila], true)
+                     && entrada->getProperties().size() == 2);
         }
     }
 
-    const auto& ultimo = obj->getProperty ("last_preset");
-    if (ultimo.isInt() || ultimo.isInt64() || ultimo.isDouble())
-        datos.ultimoPreset = enteroTruncado ((double) ultimo);
+    if (obj->hasProperty ("last_preset"))
+    {
+        const auto& ultimo = obj->getProperty ("last_preset");
+        const bool numero = ultimo.isInt() || ultimo.isInt64() || ultimo.isDouble();
+        tomarSi (numero);
+        if (numero)
+        {
+            bool exacto = false;
+            datos.ultimoPreset = enteroSaturado (ultimo, exacto);
+        }
+    }
 
     return datos;
 }

@@ -10,6 +10,7 @@
 // choice: the writers answer truthfully.
 
 #include "ArchivosSeguros.h"
+#include "LecturaJson.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,26 +50,14 @@ juce::File archivoDatos();      // "Quelmora Pro/data.json"
 // Reading files that come from outside. Every preset and settings read goes
 // through here, so that no file, however it was made, can crash, block or
 // exhaust the window: only regular files (links followed) of at most
-// tamanoMaximoArchivo bytes are read, and JSON text is refused before it is
-// parsed when it nests deeper than profundidadMaximaJson or holds a number
-// that the framework's parser would overflow.
+// tamanoMaximoArchivo bytes are read, and their text is parsed by the strict
+// parser of LecturaJson.h, never by the framework's lenient one.
 
 constexpr juce::int64 tamanoMaximoArchivo = 1 << 20;   // far above any real preset or settings file
-constexpr int profundidadMaximaJson = 16;              // a preset or settings file nests 3 deep
 
-// The text of a regular file of at most tamanoMaximoArchivo bytes, decoded as
-// juce::File::loadFileAsString decodes it; nothing for a missing file, a
-// folder, a FIFO, a device or anything larger.
-std::optional<juce::String> leerTextoAcotado (const juce::File&);
-
-// False when juce::JSON::parse must not be given the text: arrays and objects
-// nested deeper than profundidadMaximaJson (the parser recurses once per
-// level), or a number whose integer part has 19 significant digits or more or
-// whose exponent has 10 or more (the parser accumulates them in 64 and 32 bits
-// without a check).
-bool jsonAceptable (const juce::String& texto);
-
-// The file parsed as JSON, or a void var when it is refused above or does not parse.
+// The file parsed as strict JSON, or a void var for a missing file, a folder,
+// a FIFO, a device, anything larger than tamanoMaximoArchivo, and text the
+// strict parser refuses.
 juce::var leerJsonAcotado (const juce::File&);
 
 //==============================================================================
@@ -114,9 +103,10 @@ juce::String motivoNombreNoValido (const juce::String& nombre);
 // one that would address anything else.
 juce::File archivoPreset (const juce::String& nombre);
 
-// Writes the preset file for a typed name that motivoNombreNoValido accepts,
-// into the presets folder (which is not created here). Returns the file
-// written, or an invalid File when the name was refused or the write failed.
+// Writes the preset file of this name (archivoPreset) into the presets
+// folder, which is not created here; whether a typed name may be used is the
+// caller's to decide (motivoNombreNoValido). Returns the file written, or an
+// invalid File when the name addresses no preset file or the write failed.
 juce::File guardarPreset (const juce::String& nombre, const std::vector<ParametroCarga>& valores,
                           const juce::StringArray& acordes, const juce::StringArray& escalas);
 
@@ -152,21 +142,36 @@ struct DatosGuardados
 {
     std::vector<AsignacionCC> mapaCC;   // in file order, at most 32
     int ultimoPreset = 0;               // 0 when missing or not a number
+
+    // False when the file held anything the window does not take as it
+    // stands, and so would not write back: another key, a "cc_map" that is
+    // no list or longer than 32, an entry that is no object, has other keys,
+    // names no row or a row already named, a "cc" that is not a whole number
+    // within int (it is still read as a var converts it, saturated), or a
+    // "version" or "last_preset" of another type.
+    bool completo = true;
 };
 
 // The settings object built from the tables' current numbers and the preset index.
 juce::var datosComoJson (int ultimoPreset);
 
-// "data.json.unreadable": where a settings file that could not be read is
-// kept before it is first written over.
+// "data.json.unreadable": where a settings file that the window could not
+// read, or not read whole, is kept before it is first written over.
 juce::File archivoDatosIlegible();
 
+enum class EscrituraDatos
+{
+    escrita,
+    ocupada,   // a settings file to keep aside, and "data.json.unreadable" is taken
+    fallida    // the folder, the move aside or the write failed
+};
+
 // Creates the folder when missing and writes "data.json". A "data.json" that
-// is there but does not read as a settings object is first moved aside to
-// "data.json.unreadable", which is never replaced: when that name is taken,
-// or the move fails, the file is left as it is and nothing is written.
-// False when nothing was written.
-bool guardarArchivoDatos (int ultimoPreset);
+// is there and does not read as a settings object, or not whole (see
+// DatosGuardados::completo), is first moved aside to "data.json.unreadable",
+// which is never replaced: when that name is taken, or the move fails, the
+// file is left as it is and nothing is written.
+EscrituraDatos guardarArchivoDatos (int ultimoPreset);
 
 // Reads a parsed settings object; nothing when it is not an object or lacks
 // "version" or "cc_map".

@@ -124,7 +124,7 @@ void PresetSelector::cargarPreset (int index)
     juce::var raiz;
     if (index == nombresPresets.size() - 1)
     {
-        raiz = juce::JSON::parse (presetPorDefecto);
+        raiz = parsearJsonEstricto (presetPorDefecto);
     }
     else
     {

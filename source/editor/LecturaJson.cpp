@@ -1,0 +1,143 @@
+#include "LecturaJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using json = nlohmann::json;
+
+    // Builds the var from the parser's events. Returning false stops the
+    // parse at once, with the text refused.
+    class ConstructorVar
+    {
+    public:
+        juce::var resultado;
+
+        bool null() { return poner (juce::var()); }
+        bool boolean (bool b) { return poner (b); }
+
+        bool number_integer (json::number_integer_t n) { return poner (entero (n)); }
+
+        bool number_unsigned (json::number_unsigned_t n)
+        {
+            if (n > (json::number_unsigned_t) std::numeric_limits<std::int64_t>::max())
+                return false;
+            return poner (entero ((std::int64_t) n));
+        }
+
+        bool number_float (json::number_float_t d, const json::string_t& texto)
+        {
+            // A whole number beyond 64 bits reaches here as a double: it is
+            // refused, as every other whole number stays exact. (The text's
+            // decimal point is the locale's, so only digits and sign are sure.)
+            if (texto.find_first_not_of ("-0123456789") == std::string::npos)
+                return false;
+            return poner (d);
+        }
+
+        bool string (json::string_t& s)
+        {
+            juce::String t;
+            return texto (s, t) && poner (t);
+        }
+
+        bool binary (json::binary_t&) { return false; }
+
+        bool start_object (std::size_t) { return abrir (new juce::DynamicObject()); }
+        bool start_array (std::size_t) { return abrir (juce::Array<juce::var>()); }
+
+        bool key (json::string_t& k)
+        {
+            // The framework names properties by Identifiers, which cannot be empty.
+            juce::String t;
+            if (! texto (k, t) || t.isEmpty())
+                return false;
+            claves.back() = juce::Identifier (t);
+            return true;
+        }
+
+        bool end_object() { return cerrar(); }
+        bool end_array() { return cerrar(); }
+
+        bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    private:
+        static juce::var entero (std::int64_t n)
+        {
+            // As the framework's own reader: an int while the magnitude fits in 31 bits.
+            const bool cabe = n > -(std::int64_t (1) << 31) && n < (std::int64_t (1) << 31);
+            return cabe ? juce::var ((int) n) : juce::var ((juce::int64) n);
+        }
+
+        // A juce::String cannot hold a NUL: such text is refused rather than cut.
+        static bool texto (const json::string_t& s, juce::String& t)
+        {
+            if (s.find ('\0') != std::string::npos)
+                return false;
+            t = juce::String::fromUTF8 (s.data(), (int) s.size());
+            return true;
+        }
+
+        bool poner (const juce::var& v)
+        {
+            if (++valores > valoresMaximosJson)
+                return false;
+
+            if (abiertos.empty())
+                resultado = v;
+            else if (auto* lista = abiertos.back().getArray())
+                lista->add (v);
+            else if (auto* objeto = abiertos.back().getDynamicObject())
+                objeto->setProperty (claves.back(), v);
+            return true;
+        }
+
+        // Arrays and objects are shared by reference: the one put into its
+        // parent is the one filled from here on.
+        bool abrir (const juce::var& contenedor)
+        {
+            if ((int) abiertos.size() >= profundidadMaximaJson || ! poner (contenedor))
+                return false;
+            abiertos.push_back (contenedor);
+            claves.emplace_back();
+            return true;
+        }
+
+        bool cerrar()
+        {
+            abiertos.pop_back();
+            claves.pop_back();
+            return true;
+        }
+
+        std::vector<juce::var> abiertos;
+        std::vector<juce::Identifier> claves;   // the key awaiting its value, per open object
+        int valores = 0;
+    };
+}
+
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
+{
+    const auto* inicio = static_cast<const char*> (datos);
+    ConstructorVar constructor;
+    try
+    {
+        if (json::sax_parse (inicio, inicio + longitud, &constructor, json::input_format_t::json, true, false))
+            return constructor.resultado;
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory inside the parser: refused like any other text.
+    }
+    return {};
+}
+
+juce::var parsearJsonEstricto (const juce::String& texto)
+{
+    return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8());
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// JSON text that comes from outside (preset files, the settings file), read
+// by a strict parser that does not recurse, so that no text, however it was
+// made, can overflow the stack, overflow a number or be read past its end.
+// The result is the framework's var, as the rest of the window uses it.
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// A preset nests 3 deep (object, "parameters", one value's object), the
+// settings file too; anything much deeper was not made for us.
+constexpr int profundidadMaximaJson = 8;
+
+// Values of every kind, containers included; a preset holds about 130.
+constexpr int valoresMaximosJson = 65536;
+
+// The value of JSON text (RFC 8259, UTF-8; a leading byte-order mark is
+// skipped) as a var: objects as DynamicObjects (a repeated key keeps its last
+// value), arrays, strings, booleans, null as a void var; a whole number as an
+// int when its magnitude is below 2^31, else as an int64; any other number as
+// a double. Gives a void var for text that is not strict JSON (a trailing
+// comma, comments, single quotes, NaN and anything after the value included),
+// nests deeper than profundidadMaximaJson, holds more than valoresMaximosJson
+// values, a whole number beyond 64 bits, a number beyond a double's range, an
+// empty key or a NUL character.
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud);
+juce::var parsearJsonEstricto (const juce::String& texto);
