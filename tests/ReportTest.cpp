@@ -4,6 +4,7 @@
 #include "editor/ReportReceiver.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcesoHijo.h"
 #include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -528,6 +531,47 @@ TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
     testing::internal::GetCapturedStdout();
 }
 
+namespace
+{
+    // Far more than a pipe or a terminal holds: 600 maps of two lines each,
+    // ~100 KB, and the lines they log.
+    struct MuchosMapas
+    {
+        static constexpr int lineas = 1200;
+        std::vector<Bytes> informes;
+        std::string esperado;
+
+        MuchosMapas()
+        {
+            for (int i = 0; i < lineas / 2; ++i)
+            {
+                informes.push_back (informeMapaCC (mapaDeFabricaMas (i % 7)));
+                esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
+            }
+        }
+
+        // A hundred reports per block.
+        void enBloques (QuelmoraProAudioProcessor& p) const
+        {
+            for (auto i = informes.begin(); i != informes.end(); i += 100)
+                bloque (p, entradaDe ({ i, i + 100 }));
+        }
+    };
+
+    bool salidaBloqueante()
+    {
+        return (::fcntl (1, F_GETFL) & O_NONBLOCK) == 0;
+    }
+
+    template <typename T>
+    double segundosEnBorrar (std::unique_ptr<T>& objeto)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        objeto.reset();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    }
+}
+
 // Standard output turned into a pipe for the length of a test; the read end
 // stays with the test (-1 once closed).
 struct SalidaEnTubo
@@ -598,42 +642,103 @@ TEST (ReportDiagnostics, AClosedStandardOutputDoesNotEndTheHost)
 
 // A host whose standard output is a pipe that is still open but that nobody
 // reads: the diagnostic lines wait or are dropped, and deleting an instance
-// returns at once. What did get out are whole lines, in order.
+// returns at once. What did get out are whole lines, in order, and the
+// host's own descriptor is still blocking.
 TEST (ReportDiagnostics, AStalledStandardOutputDoesNotHoldUpDeletingAnInstance)
 {
     GuardaMapaCC mapa;
     SalidaEnTubo tubo;
     ASSERT_GE (tubo.lectura, 0);
 
-    std::string esperado;
+    const MuchosMapas mapas;
     double segundos = 0;
+    bool bloqueante = false;
     {
         auto p = std::make_unique<QuelmoraProAudioProcessor>();
-        // Far more than a pipe holds: 600 maps of two lines each, ~100 KB.
-        for (int b = 0; b < 6; ++b)
-        {
-            std::vector<Bytes> informes;
-            for (int i = 0; i < 100; ++i)
-            {
-                informes.push_back (informeMapaCC (mapaDeFabricaMas ((b * 100 + i) % 7)));
-                esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
-            }
-            bloque (*p, entradaDe (informes));
-        }
+        mapas.enBloques (*p);
         std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the pipe
-
-        const auto t0 = std::chrono::steady_clock::now();
-        p.reset();
-        segundos = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        bloqueante = salidaBloqueante();
+        segundos = segundosEnBorrar (p);
     }
     tubo.restaurar();
 
     EXPECT_LT (segundos, 1.0);
+    EXPECT_TRUE (bloqueante) << "the host's own standard output was made non-blocking";
 
     // What the pipe holds: a prefix of the lines, ending on a line end.
     const auto leido = tubo.leer();
     ASSERT_FALSE (leido.empty());
-    EXPECT_LT (leido.size(), esperado.size());
+    EXPECT_LT (leido.size(), mapas.esperado.size());
     EXPECT_EQ (leido.back(), '\n');
-    EXPECT_EQ (esperado.compare (0, leido.size(), leido), 0);
+    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+namespace
+{
+    // In a forked child: standard output becomes a terminal that nobody reads,
+    // as with a frozen ssh session or Ctrl-S. Returns its master side, or -1.
+    int salidaATerminalSinLector()
+    {
+        const int maestro = ::posix_openpt (O_RDWR | O_NOCTTY);
+        char nombre[128];
+        if (maestro < 0 || ::grantpt (maestro) != 0 || ::unlockpt (maestro) != 0
+            || ::ptsname_r (maestro, nombre, sizeof (nombre)) != 0)
+            return -1;
+
+        const int esclavo = ::open (nombre, O_WRONLY | O_NOCTTY);
+        if (esclavo < 0 || ::dup2 (esclavo, 1) < 0)
+            return -1;
+        ::close (esclavo);
+        return maestro;
+    }
+
+    // What reached the terminal so far, with its CR LF line ends back to LF.
+    std::string leerTerminal (int maestro)
+    {
+        std::string leido;
+        char trozo[4096];
+        for (pollfd p { maestro, POLLIN, 0 }; ::poll (&p, 1, 50) == 1 && (p.revents & POLLIN) != 0;)
+        {
+            const auto n = ::read (maestro, trozo, sizeof (trozo));
+            if (n <= 0)
+                break;
+            leido.append (trozo, (size_t) n);
+        }
+        leido.erase (std::remove (leido.begin(), leido.end(), '\r'), leido.end());
+        return leido;
+    }
+}
+
+// A host whose standard output is a terminal nobody reads: deleting an
+// instance returns at once and the host goes on. In a child, which a writer
+// stuck in the terminal brings down when it is killed.
+TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
+{
+    GuardaMapaCC mapa;
+    const MuchosMapas mapas;
+
+    const auto hijo = enProcesoHijo ([&] {
+        const int maestro = salidaATerminalSinLector();
+        if (maestro < 0)
+            return std::string ("no terminal");
+
+        auto p = std::make_unique<QuelmoraProAudioProcessor>();
+        mapas.enBloques (*p);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the terminal
+        const bool bloqueante = salidaBloqueante();
+        const auto segundos = segundosEnBorrar (p);
+        return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leerTerminal (maestro);
+    }, std::chrono::seconds (10));
+    ASSERT_EQ (hijo.fallo, "");
+
+    const auto fin = hijo.salida.find ('\n');
+    ASSERT_NE (fin, std::string::npos) << hijo.salida;
+    EXPECT_LT (std::stod (hijo.salida), 1.0);
+    EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
+
+    // A prefix of the lines, in order; a terminal may take part of a line.
+    const auto leido = hijo.salida.substr (fin + 1);
+    EXPECT_FALSE (leido.empty());
+    EXPECT_LT (leido.size(), mapas.esperado.size());
+    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
 }
