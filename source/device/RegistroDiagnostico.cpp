@@ -34,8 +34,9 @@ RegistroDiagnostico::RegistroDiagnostico()
 RegistroDiagnostico::~RegistroDiagnostico()
 {
     // The writer never waits on the output for longer than its grace, so
-    // this returns within it; the timeout is only a last guard.
-    stopThread (2000);
+    // this returns within it. No timeout: a thread killed by force in the
+    // middle of a write takes the host's process down with it.
+    stopThread (-1);
 }
 
 void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
