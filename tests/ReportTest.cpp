@@ -13,13 +13,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -707,6 +710,16 @@ namespace
         leido.erase (std::remove (leido.begin(), leido.end(), '\r'), leido.end());
         return leido;
     }
+
+    template <typename Recurso>
+    bool bajarLimite (Recurso recurso, rlim_t valor)
+    {
+        rlimit l {};
+        if (::getrlimit (recurso, &l) != 0)
+            return false;
+        l.rlim_cur = valor;
+        return ::setrlimit (recurso, &l) == 0;
+    }
 }
 
 // A host whose standard output is a terminal nobody reads: deleting an
@@ -741,4 +754,107 @@ TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
     EXPECT_FALSE (leido.empty());
     EXPECT_LT (leido.size(), mapas.esperado.size());
     EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+// Outputs that cannot take the lines: a terminal that cannot be opened again
+// for writing without waiting (no descriptor to spare), a file that can grow
+// no further (a full disk, the host's size limit), a device that refuses
+// every write. Lines are dropped and counted without waiting for anything;
+// whatever got out follows the host's own output, the lines in order (a
+// file that fills up may cut the last one).
+TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
+{
+    const MuchosMapas mapas;
+    juce::TemporaryFile archivo;
+    const std::string rutaArchivo = archivo.getFile().getFullPathName().toStdString();
+
+    // Each makes standard output what its case is about and returns what
+    // reached it so far, or nothing when it could not.
+    using Lector = std::function<std::string()>;
+    const struct Caso
+    {
+        const char* nombre;
+        std::string delHost;    // what the host had written first
+        bool salenLineas;
+        std::function<Lector()> preparar;
+    } casos[] = {
+        { "terminal that cannot be opened again", "", false, [] {
+              // No new descriptor: with 0 open, a limit of one (poll still
+              // takes one descriptor).
+              const int maestro = salidaATerminalSinLector();
+              if (::fcntl (0, F_GETFD) < 0)
+                  ::open ("/dev/null", O_RDONLY);
+              if (maestro < 0 || ! bajarLimite (RLIMIT_NOFILE, 1))
+                  return Lector();
+              auto leido = std::make_shared<std::string>();
+              return Lector ([maestro, leido] { return *leido += leerTerminal (maestro); });
+          } },
+        { "file past its size limit", "host line\n", true, [&rutaArchivo] {
+              const int fd = ::open (rutaArchivo.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+              if (fd < 0 || ::dup2 (fd, 1) < 0 || ::write (1, "host line\n", 10) != 10
+                  || ! bajarLimite (RLIMIT_FSIZE, 10000))
+                  return Lector();
+              return Lector ([] {
+                  std::string leido (20000, '\0');
+                  const auto n = ::pread (1, leido.data(), leido.size(), 0);
+                  leido.resize (n > 0 ? (size_t) n : 0);
+                  return leido;
+              });
+          } },
+        { "device that refuses every write", "", false, [] {
+              const int fd = ::open ("/dev/full", O_WRONLY);
+              if (fd < 0 || ::dup2 (fd, 1) < 0)
+                  return Lector();
+              return Lector ([] { return std::string(); });
+          } },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre);
+        const auto hijo = enProcesoHijo ([&] {
+            const auto leer = c.preparar();
+            if (! leer)
+                return std::string ("could not prepare the output");
+
+            auto registro = std::make_unique<RegistroDiagnostico>();
+            for (const auto& m : mapas.informes)
+                registro->anotar (RegistroDiagnostico::Tipo::mapaCC, m.data() + 1, m.size() - 2);
+
+            // Until every line is either out or counted.
+            const auto lineasFuera = [&] {
+                const auto s = leer();
+                return (int) std::count (s.begin(), s.end(), '\n') - (int) std::count (c.delHost.begin(), c.delHost.end(), '\n');
+            };
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (registro->perdidas() + lineasFuera() < MuchosMapas::lineas && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            const auto perdidas = registro->perdidas();
+            const auto segundos = segundosEnBorrar (registro);
+            return std::to_string (perdidas) + " " + std::to_string (segundos) + "\n" + leer();
+        }, std::chrono::seconds (10));
+        if (! hijo.fallo.empty())
+        {
+            ADD_FAILURE() << hijo.fallo;
+            continue;
+        }
+
+        const auto fin = hijo.salida.find ('\n');
+        ASSERT_NE (fin, std::string::npos) << hijo.salida;
+        std::istringstream cabecera (hijo.salida.substr (0, fin));
+        int perdidas = -1;
+        double segundos = 99;
+        cabecera >> perdidas >> segundos;
+        EXPECT_LT (segundos, 1.0);
+
+        const auto salida = hijo.salida.substr (fin + 1);
+        ASSERT_EQ (salida.compare (0, c.delHost.size(), c.delHost), 0) << salida.substr (0, 100);
+        const auto lineas = salida.substr (c.delHost.size());
+        EXPECT_EQ (mapas.esperado.compare (0, lineas.size(), lineas), 0);
+
+        const int fuera = (int) std::count (lineas.begin(), lineas.end(), '\n');
+        EXPECT_EQ (fuera + perdidas, MuchosMapas::lineas);
+        EXPECT_EQ (fuera > 0, c.salenLineas) << fuera << " lines out";
+    }
 }

@@ -52,12 +52,14 @@ void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::s
 
 void RegistroDiagnostico::run()
 {
-    // Standard output may be a pipe the host has closed. Only this thread
-    // writes, and with SIGPIPE blocked here such a write fails quietly
-    // instead of ending the host's process.
+    // Standard output may be a pipe the host has closed, or a file past the
+    // host's size limit. Only this thread writes, and with SIGPIPE and
+    // SIGXFSZ blocked here such a write fails quietly instead of ending the
+    // host's process.
     sigset_t senales;
     sigemptyset (&senales);
     sigaddset (&senales, SIGPIPE);
+    sigaddset (&senales, SIGXFSZ);
     pthread_sigmask (SIG_BLOCK, &senales, nullptr);
 
     while (! threadShouldExit())
