@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,9 +21,13 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -711,14 +716,31 @@ namespace
         return leido;
     }
 
-    template <typename Recurso>
-    bool bajarLimite (Recurso recurso, rlim_t valor)
+    // From here on this process may not open anything non-blocking, as a
+    // security policy could decide; everything else it may still do.
+    bool negarAperturasSinBloqueo()
+    {
+        sock_filter filtro[] = {
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, args[2])),   // the flags' low half
+            BPF_JUMP (BPF_JMP | BPF_JSET | BPF_K, O_NONBLOCK, 0, 1),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog programa { (unsigned short) std::size (filtro), filtro };
+        return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            && ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programa) == 0;
+    }
+
+    // Files this process writes can grow no further than `bytes`.
+    bool limitarArchivos (rlim_t bytes)
     {
         rlimit l {};
-        if (::getrlimit (recurso, &l) != 0)
+        if (::getrlimit (RLIMIT_FSIZE, &l) != 0)
             return false;
-        l.rlim_cur = valor;
-        return ::setrlimit (recurso, &l) == 0;
+        l.rlim_cur = bytes;
+        return ::setrlimit (RLIMIT_FSIZE, &l) == 0;
     }
 }
 
@@ -756,10 +778,10 @@ TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
     EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
 }
 
-// Outputs that cannot take the lines: a terminal that cannot be opened again
-// for writing without waiting (no descriptor to spare), a file that can grow
-// no further (a full disk, the host's size limit), a device that refuses
-// every write. Lines are dropped and counted without waiting for anything;
+// Outputs that cannot take the lines: a terminal that a security policy
+// does not let this process open again without blocking, a file that can
+// grow no further (a full disk, the host's size limit), a device that
+// refuses every write. Lines are dropped and counted without waiting for anything;
 // whatever got out follows the host's own output, the lines in order (a
 // file that fills up may cut the last one).
 TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
@@ -779,20 +801,15 @@ TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
         std::function<Lector()> preparar;
     } casos[] = {
         { "terminal that cannot be opened again", "", false, [] {
-              // No new descriptor: with 0 open, a limit of one (poll still
-              // takes one descriptor).
               const int maestro = salidaATerminalSinLector();
-              if (::fcntl (0, F_GETFD) < 0)
-                  ::open ("/dev/null", O_RDONLY);
-              if (maestro < 0 || ! bajarLimite (RLIMIT_NOFILE, 1))
+              if (maestro < 0 || ! negarAperturasSinBloqueo())
                   return Lector();
-              auto leido = std::make_shared<std::string>();
-              return Lector ([maestro, leido] { return *leido += leerTerminal (maestro); });
+              return Lector ([maestro, leido = std::string()]() mutable { return leido += leerTerminal (maestro); });
           } },
         { "file past its size limit", "host line\n", true, [&rutaArchivo] {
               const int fd = ::open (rutaArchivo.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
               if (fd < 0 || ::dup2 (fd, 1) < 0 || ::write (1, "host line\n", 10) != 10
-                  || ! bajarLimite (RLIMIT_FSIZE, 10000))
+                  || ! limitarArchivos (10000))
                   return Lector();
               return Lector ([] {
                   std::string leido (20000, '\0');
