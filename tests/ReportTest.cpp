@@ -4,6 +4,7 @@
 #include "editor/ReportReceiver.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcesoHijo.h"
 #include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -528,6 +539,47 @@ TEST (HandOffLifetimeConcurrency, WindowsOpenAndCloseWhileTheAudioThreadDecodes)
     testing::internal::GetCapturedStdout();
 }
 
+namespace
+{
+    // Far more than a pipe or a terminal holds: 600 maps of two lines each,
+    // ~100 KB, and the lines they log.
+    struct MuchosMapas
+    {
+        static constexpr int lineas = 1200;
+        std::vector<Bytes> informes;
+        std::string esperado;
+
+        MuchosMapas()
+        {
+            for (int i = 0; i < lineas / 2; ++i)
+            {
+                informes.push_back (informeMapaCC (mapaDeFabricaMas (i % 7)));
+                esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
+            }
+        }
+
+        // A hundred reports per block.
+        void enBloques (QuelmoraProAudioProcessor& p) const
+        {
+            for (auto i = informes.begin(); i != informes.end(); i += 100)
+                bloque (p, entradaDe ({ i, i + 100 }));
+        }
+    };
+
+    bool salidaBloqueante()
+    {
+        return (::fcntl (1, F_GETFL) & O_NONBLOCK) == 0;
+    }
+
+    template <typename T>
+    double segundosEnBorrar (std::unique_ptr<T>& objeto)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        objeto.reset();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    }
+}
+
 // Standard output turned into a pipe for the length of a test; the read end
 // stays with the test (-1 once closed).
 struct SalidaEnTubo
@@ -598,42 +650,228 @@ TEST (ReportDiagnostics, AClosedStandardOutputDoesNotEndTheHost)
 
 // A host whose standard output is a pipe that is still open but that nobody
 // reads: the diagnostic lines wait or are dropped, and deleting an instance
-// returns at once. What did get out are whole lines, in order.
+// returns at once. What did get out are whole lines, in order, and the
+// host's own descriptor is still blocking.
 TEST (ReportDiagnostics, AStalledStandardOutputDoesNotHoldUpDeletingAnInstance)
 {
     GuardaMapaCC mapa;
     SalidaEnTubo tubo;
     ASSERT_GE (tubo.lectura, 0);
 
-    std::string esperado;
+    const MuchosMapas mapas;
     double segundos = 0;
+    bool bloqueante = false;
     {
         auto p = std::make_unique<QuelmoraProAudioProcessor>();
-        // Far more than a pipe holds: 600 maps of two lines each, ~100 KB.
-        for (int b = 0; b < 6; ++b)
-        {
-            std::vector<Bytes> informes;
-            for (int i = 0; i < 100; ++i)
-            {
-                informes.push_back (informeMapaCC (mapaDeFabricaMas ((b * 100 + i) % 7)));
-                esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
-            }
-            bloque (*p, entradaDe (informes));
-        }
+        mapas.enBloques (*p);
         std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the pipe
-
-        const auto t0 = std::chrono::steady_clock::now();
-        p.reset();
-        segundos = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        bloqueante = salidaBloqueante();
+        segundos = segundosEnBorrar (p);
     }
     tubo.restaurar();
 
     EXPECT_LT (segundos, 1.0);
+    EXPECT_TRUE (bloqueante) << "the host's own standard output was made non-blocking";
 
     // What the pipe holds: a prefix of the lines, ending on a line end.
     const auto leido = tubo.leer();
     ASSERT_FALSE (leido.empty());
-    EXPECT_LT (leido.size(), esperado.size());
+    EXPECT_LT (leido.size(), mapas.esperado.size());
     EXPECT_EQ (leido.back(), '\n');
-    EXPECT_EQ (esperado.compare (0, leido.size(), leido), 0);
+    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+namespace
+{
+    // In a forked child: standard output becomes a terminal that nobody reads,
+    // as with a frozen ssh session or Ctrl-S. Returns its master side, or -1.
+    int salidaATerminalSinLector()
+    {
+        const int maestro = ::posix_openpt (O_RDWR | O_NOCTTY);
+        char nombre[128];
+        if (maestro < 0 || ::grantpt (maestro) != 0 || ::unlockpt (maestro) != 0
+            || ::ptsname_r (maestro, nombre, sizeof (nombre)) != 0)
+            return -1;
+
+        const int esclavo = ::open (nombre, O_WRONLY | O_NOCTTY);
+        if (esclavo < 0 || ::dup2 (esclavo, 1) < 0)
+            return -1;
+        ::close (esclavo);
+        return maestro;
+    }
+
+    // What reached the terminal so far, with its CR LF line ends back to LF.
+    std::string leerTerminal (int maestro)
+    {
+        std::string leido;
+        char trozo[4096];
+        for (pollfd p { maestro, POLLIN, 0 }; ::poll (&p, 1, 50) == 1 && (p.revents & POLLIN) != 0;)
+        {
+            const auto n = ::read (maestro, trozo, sizeof (trozo));
+            if (n <= 0)
+                break;
+            leido.append (trozo, (size_t) n);
+        }
+        leido.erase (std::remove (leido.begin(), leido.end(), '\r'), leido.end());
+        return leido;
+    }
+
+    // From here on this process may not open anything non-blocking, as a
+    // security policy could decide; everything else it may still do.
+    bool negarAperturasSinBloqueo()
+    {
+        sock_filter filtro[] = {
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+            BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, args[2])),   // the flags' low half
+            BPF_JUMP (BPF_JMP | BPF_JSET | BPF_K, O_NONBLOCK, 0, 1),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+            BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog programa { (unsigned short) std::size (filtro), filtro };
+        return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+            && ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programa) == 0;
+    }
+
+    // Files this process writes can grow no further than `bytes`.
+    bool limitarArchivos (rlim_t bytes)
+    {
+        rlimit l {};
+        if (::getrlimit (RLIMIT_FSIZE, &l) != 0)
+            return false;
+        l.rlim_cur = bytes;
+        return ::setrlimit (RLIMIT_FSIZE, &l) == 0;
+    }
+}
+
+// A host whose standard output is a terminal nobody reads: deleting an
+// instance returns at once and the host goes on. In a child, which a writer
+// stuck in the terminal brings down when it is killed.
+TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
+{
+    GuardaMapaCC mapa;
+    const MuchosMapas mapas;
+
+    const auto hijo = enProcesoHijo ([&] {
+        const int maestro = salidaATerminalSinLector();
+        if (maestro < 0)
+            return std::string ("no terminal");
+
+        auto p = std::make_unique<QuelmoraProAudioProcessor>();
+        mapas.enBloques (*p);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the terminal
+        const bool bloqueante = salidaBloqueante();
+        const auto segundos = segundosEnBorrar (p);
+        return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leerTerminal (maestro);
+    }, std::chrono::seconds (10));
+    ASSERT_EQ (hijo.fallo, "");
+
+    const auto fin = hijo.salida.find ('\n');
+    ASSERT_NE (fin, std::string::npos) << hijo.salida;
+    EXPECT_LT (std::stod (hijo.salida), 1.0);
+    EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
+
+    // A prefix of the lines, in order; a terminal may take part of a line.
+    const auto leido = hijo.salida.substr (fin + 1);
+    EXPECT_FALSE (leido.empty());
+    EXPECT_LT (leido.size(), mapas.esperado.size());
+    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+// Outputs that cannot take the lines: a terminal that a security policy
+// does not let this process open again without blocking, a file that can
+// grow no further (a full disk, the host's size limit), a device that
+// refuses every write. Lines are dropped and counted without waiting for anything;
+// whatever got out follows the host's own output, the lines in order (a
+// file that fills up may cut the last one).
+TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
+{
+    const MuchosMapas mapas;
+    juce::TemporaryFile archivo;
+    const std::string rutaArchivo = archivo.getFile().getFullPathName().toStdString();
+
+    // Each makes standard output what its case is about and returns what
+    // reached it so far, or nothing when it could not.
+    using Lector = std::function<std::string()>;
+    const struct Caso
+    {
+        const char* nombre;
+        std::string delHost;    // what the host had written first
+        bool salenLineas;
+        std::function<Lector()> preparar;
+    } casos[] = {
+        { "terminal that cannot be opened again", "", false, [] {
+              const int maestro = salidaATerminalSinLector();
+              if (maestro < 0 || ! negarAperturasSinBloqueo())
+                  return Lector();
+              return Lector ([maestro, leido = std::string()]() mutable { return leido += leerTerminal (maestro); });
+          } },
+        { "file past its size limit", "host line\n", true, [&rutaArchivo] {
+              const int fd = ::open (rutaArchivo.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+              if (fd < 0 || ::dup2 (fd, 1) < 0 || ::write (1, "host line\n", 10) != 10
+                  || ! limitarArchivos (10000))
+                  return Lector();
+              return Lector ([] {
+                  std::string leido (20000, '\0');
+                  const auto n = ::pread (1, leido.data(), leido.size(), 0);
+                  leido.resize (n > 0 ? (size_t) n : 0);
+                  return leido;
+              });
+          } },
+        { "device that refuses every write", "", false, [] {
+              const int fd = ::open ("/dev/full", O_WRONLY);
+              if (fd < 0 || ::dup2 (fd, 1) < 0)
+                  return Lector();
+              return Lector ([] { return std::string(); });
+          } },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre);
+        const auto hijo = enProcesoHijo ([&] {
+            const auto leer = c.preparar();
+            if (! leer)
+                return std::string ("could not prepare the output");
+
+            auto registro = std::make_unique<RegistroDiagnostico>();
+            for (const auto& m : mapas.informes)
+                registro->anotar (RegistroDiagnostico::Tipo::mapaCC, m.data() + 1, m.size() - 2);
+
+            // Until every line is either out or counted.
+            const auto lineasFuera = [&] {
+                const auto s = leer();
+                return (int) std::count (s.begin(), s.end(), '\n') - (int) std::count (c.delHost.begin(), c.delHost.end(), '\n');
+            };
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (registro->perdidas() + lineasFuera() < MuchosMapas::lineas && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            const auto perdidas = registro->perdidas();
+            const auto segundos = segundosEnBorrar (registro);
+            return std::to_string (perdidas) + " " + std::to_string (segundos) + "\n" + leer();
+        }, std::chrono::seconds (10));
+        if (! hijo.fallo.empty())
+        {
+            ADD_FAILURE() << hijo.fallo;
+            continue;
+        }
+
+        const auto fin = hijo.salida.find ('\n');
+        ASSERT_NE (fin, std::string::npos) << hijo.salida;
+        std::istringstream cabecera (hijo.salida.substr (0, fin));
+        int perdidas = -1;
+        double segundos = 99;
+        cabecera >> perdidas >> segundos;
+        EXPECT_LT (segundos, 1.0);
+
+        const auto salida = hijo.salida.substr (fin + 1);
+        ASSERT_EQ (salida.compare (0, c.delHost.size(), c.delHost), 0) << salida.substr (0, 100);
+        const auto lineas = salida.substr (c.delHost.size());
+        EXPECT_EQ (mapas.esperado.compare (0, lineas.size(), lineas), 0);
+
+        const int fuera = (int) std::count (lineas.begin(), lineas.end(), '\n');
+        EXPECT_EQ (fuera + perdidas, MuchosMapas::lineas);
+        EXPECT_EQ (fuera > 0, c.salenLineas) << fuera << " lines out";
+    }
 }

@@ -34,8 +34,9 @@ RegistroDiagnostico::RegistroDiagnostico()
 RegistroDiagnostico::~RegistroDiagnostico()
 {
     // The writer never waits on the output for longer than its grace, so
-    // this returns within it; the timeout is only a last guard.
-    stopThread (2000);
+    // this returns within it. No timeout: a thread killed by force in the
+    // middle of a write takes the host's process down with it.
+    stopThread (-1);
 }
 
 void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
@@ -51,12 +52,14 @@ void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::s
 
 void RegistroDiagnostico::run()
 {
-    // Standard output may be a pipe the host has closed. Only this thread
-    // writes, and with SIGPIPE blocked here such a write fails quietly
-    // instead of ending the host's process.
+    // Standard output may be a pipe the host has closed, or a file past the
+    // host's size limit. Only this thread writes, and with SIGPIPE and
+    // SIGXFSZ blocked here such a write fails quietly instead of ending the
+    // host's process.
     sigset_t senales;
     sigemptyset (&senales);
     sigaddset (&senales, SIGPIPE);
+    sigaddset (&senales, SIGXFSZ);
     pthread_sigmask (SIG_BLOCK, &senales, nullptr);
 
     while (! threadShouldExit())

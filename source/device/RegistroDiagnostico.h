@@ -35,7 +35,8 @@ public:
     void anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept;
 
     // Lines not written: the queue was full, the output stalled past the
-    // buffer, or it was gone.
+    // buffer, or it could not be written (gone, a full disk, no
+    // non-blocking way to it).
     int perdidas() const noexcept { return lineasPerdidas.load(); }
 
     // Lines waiting while the output takes nothing.

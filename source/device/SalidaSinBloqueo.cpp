@@ -1,8 +1,6 @@
 #include "SalidaSinBloqueo.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,35 +28,49 @@ namespace
 
 SalidaSinBloqueo::~SalidaSinBloqueo()
 {
-    if (propio >= 0)
-        ::close (propio);
+    cerrarPropio();
 }
 
-int SalidaSinBloqueo::descriptorActual() noexcept
+void SalidaSinBloqueo::cerrarPropio() noexcept
+{
+    if (propio >= 0)
+        ::close (propio);
+    propio = -1;
+}
+
+int SalidaSinBloqueo::descriptorActual (bool& esSocket) noexcept
 {
     struct stat st {};
     if (::fstat (salidaEstandar, &st) != 0)
-        return -1;
-
-    if (! S_ISFIFO (st.st_mode))
     {
-        if (propio >= 0)
-            ::close (propio);
-        propio = -1;
+        cerrarPropio();
+        return -1;
+    }
+
+    // A file never makes a write wait (a full disk fails it), and a socket
+    // takes MSG_DONTWAIT: both are written through the host's descriptor,
+    // a file so that its lines land where the host's own offset is.
+    esSocket = S_ISSOCK (st.st_mode);
+    if (esSocket || S_ISREG (st.st_mode))
+    {
+        cerrarPropio();
         return salidaEstandar;
     }
 
     if (propio >= 0 && st.st_dev == dispositivoPropio && st.st_ino == nodoPropio)
         return propio;
+    cerrarPropio();
 
-    if (propio >= 0)
-        ::close (propio);
-
-    // Opening the pipe again through /proc gives a description of our own;
-    // with no reader left the open fails, and the output is gone.
-    propio = ::open ("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // Anything else can block a write even after poll has reported room (a
+    // terminal reports it long before it could take a few KB), so it is
+    // opened again through /proc for a non-blocking description of our own,
+    // leaving the host's flags and controlling terminal alone. When that
+    // fails (no reader left on a pipe, no /proc, no descriptor to spare)
+    // the lines are dropped: the host's descriptor could block, and is
+    // never written.
+    propio = ::open ("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (propio < 0)
-        return errno == ENXIO ? -1 : salidaEstandar;
+        return -1;
 
     dispositivoPropio = st.st_dev;
     nodoPropio = st.st_ino;
@@ -67,29 +79,21 @@ int SalidaSinBloqueo::descriptorActual() noexcept
 
 long SalidaSinBloqueo::escribir (const char* datos, std::size_t cuantos) noexcept
 {
-    const int fd = descriptorActual();
+    bool esSocket = false;
+    const int fd = descriptorActual (esSocket);
     if (fd < 0)
         return -1;
     if (cuantos == 0)
         return 0;
 
-    if (fd == propio)
-        return resultado (::write (fd, datos, cuantos));
-
-    struct stat st {};
-    if (::fstat (fd, &st) == 0 && S_ISSOCK (st.st_mode))
+    if (esSocket)
         return resultado (::send (fd, datos, cuantos, MSG_DONTWAIT | MSG_NOSIGNAL));
-
-    // Anything else (a file, a terminal, a pipe /proc could not reopen):
-    // only when it reports room, and no more than one atomic pipe write,
-    // which a pipe that reports room takes whole.
-    if (! listaParaEscribir (fd, 0))
-        return 0;
-    return resultado (::write (fd, datos, std::min (cuantos, (std::size_t) PIPE_BUF)));
+    return resultado (::write (fd, datos, cuantos));
 }
 
 bool SalidaSinBloqueo::esperar (int ms) noexcept
 {
-    const int fd = descriptorActual();
+    bool esSocket = false;
+    const int fd = descriptorActual (esSocket);
     return fd >= 0 && listaParaEscribir (fd, ms);
 }
