@@ -128,7 +128,7 @@ TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
         entrada.addEvent (notaLuego, 17);
 
         const auto salida = bloque (p, entrada);
-        ASSERT_LE (salida.size(), (size_t) QuelmoraProAudioProcessor::maxEventosBloqueHost);
+        ASSERT_LE (salida.size(), (size_t) ColaSalida::maxEventosBloqueHost);
 
         size_t bytes = 0;
         for (size_t k = 0; k < salida.size(); ++k)
@@ -155,8 +155,8 @@ TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
         else
         {
             // Within the host's block, and full: the next message would not fit.
-            EXPECT_LE (bytes, QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
-            EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
+            EXPECT_LE (bytes, ColaSalida::bytesBloqueHost) << "block " << b;
+            EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), ColaSalida::bytesBloqueHost) << "block " << b;
         }
     }
 

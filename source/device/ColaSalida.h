@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <thread>
+
+// The messages for the instrument on their way out. Any thread appends; the
+// audio thread moves them into each block at sample 0, behind the incoming
+// events at sample 0 and before later ones, byte for byte as a MidiBuffer
+// stores them. What does not fit a block leaves in the following ones, in
+// order.
+class ColaSalida
+{
+public:
+    // What one block hands the host at most. JUCE's VST3 client passes the
+    // host no more than 2,048 events a block and silently drops the rest, and
+    // keeps 2 KiB for a block's MIDI. The queue's share of a block is what
+    // fits in those 2 KiB beside the incoming events (at least one message),
+    // so neither limit is passed and nothing grows on the audio thread.
+    static constexpr int maxEventosBloqueHost = 2048;
+    static constexpr size_t bytesBloqueHost = 2048;   // as a MidiBuffer stores them
+
+    // Bytes the queue holds without allocating (about 29,000 control changes
+    // or 850 wavetable chunks). Past half of it the message thread grows it.
+    static constexpr size_t capacidadInicial = 256 * 1024;
+
+    ColaSalida();
+
+    // Any thread: appends one message at sample 0. Costs the same whatever
+    // is already queued.
+    void encolar (const juce::MidiMessage& mensaje) noexcept;
+
+    // Audio thread: moves this block's share into the host's block.
+    void moverAlBloque (juce::MidiBuffer& midi) noexcept;
+
+private:
+    // A buffer and the bytes allocated for it, which MidiBuffer does not tell.
+    struct Tramo
+    {
+        juce::MidiBuffer midi;
+        size_t capacidad = 0;
+    };
+
+    void crecerSiHaceFalta();
+
+    // Appenders and the drain meet only here, for the copy of one message
+    // or for the swap of the queue with the spare buffer, which the audio
+    // thread then hands out from its own cursor, a share per block.
+    juce::SpinLock bloqueo;
+    Tramo cola;      // under the lock
+    Tramo enVuelo;   // audio thread only, but for the swap
+    size_t cursor = 0;
+    std::atomic<std::thread::id> hiloAudio {};
+
+    // Grows the queue on the message thread before appends made on the
+    // audio thread (host automation while bypassed) could fill it.
+    juce::TimedCallback vigilante { [this] { crecerSiHaceFalta(); } };
+
+    JUCE_DECLARE_NON_COPYABLE (ColaSalida)
+};
