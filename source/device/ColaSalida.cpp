@@ -76,45 +76,87 @@ void ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     if (n <= 0 || n > (int) std::numeric_limits<juce::uint16>::max())
         return;   // what MidiBuffer::addEvent would not keep either
 
-    // Every queued event sits at sample 0, so it simply goes last: no walk
-    // past what is already queued, as MidiBuffer::addEvent would do.
     juce::uint8 cabecera[cabeceraEvento];
     juce::writeUnaligned<juce::int32> (cabecera, 0);
     juce::writeUnaligned<juce::uint16> (cabecera + sizeof (juce::int32), (juce::uint16) n);
-    const auto total = cabeceraEvento + (size_t) n;
-    const bool enHiloAudio = hiloAudio.load (std::memory_order_relaxed) == std::this_thread::get_id();
 
-    const juce::SpinLock::ScopedLockType lock (bloqueo);
-    auto& bytes = cola.midi.data;
-    const auto usados = (size_t) bytes.size() + total;
+    auto anadido = anadir (cabecera, datos, n);
 
-    // Past half full, any thread but the audio thread doubles the room (the
-    // message thread's timer does it for appends made on the audio thread);
-    // a full queue grows wherever it fills, rather than lose a message.
-    if (usados > cola.capacidad || (! enHiloAudio && usados > cola.capacidad / 2))
+    // A full queue grows on whichever thread fills it, rather than lose a
+    // message. Host automation fills it only if the message thread has not
+    // run its timer for a long while.
+    while (anadido == Anadido::llena)
     {
-        cola.capacidad = juce::jmax (cola.capacidad * 2, usados * 2);
-        cola.midi.ensureSize (cola.capacidad);
+        crecer (cabeceraEvento + (size_t) n);
+        anadido = anadir (cabecera, datos, n);
     }
 
-    bytes.addArray (static_cast<const juce::uint8*> (cabecera), (int) cabeceraEvento);
-    bytes.addArray (datos, n);
+    // The append that takes the queue past half grows it at once if it is
+    // the message thread's own; for any other thread, which may be the
+    // audio thread, the message thread's timer does it.
+    if (anadido == Anadido::cruzaLaMitad && juce::MessageManager::existsAndIsCurrentThread())
+        crecer (0);
 }
 
-void ColaSalida::crecerSiHaceFalta()
+ColaSalida::Anadido ColaSalida::anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept
 {
     const juce::SpinLock::ScopedLockType lock (bloqueo);
-    if ((size_t) cola.midi.data.size() > cola.capacidad / 2)
+    auto& bytes = cola.midi.data;
+    const auto antes = (size_t) bytes.size();
+    const auto despues = antes + cabeceraEvento + (size_t) n;
+    if (despues > cola.capacidad)
+        return Anadido::llena;
+
+    // Every queued event sits at sample 0, so it simply goes last: no walk
+    // past what is already queued, as MidiBuffer::addEvent would do.
+    bytes.addArray (cabecera, (int) cabeceraEvento);
+    bytes.addArray (datos, n);
+
+    const auto mitad = cola.capacidad / 2;
+    return antes <= mitad && despues > mitad ? Anadido::cruzaLaMitad : Anadido::dentro;
+}
+
+// Doubles the room for appends, to at least twice what is queued plus
+// `masBytes`. Allocating, and freeing the old storage, happen outside the
+// lock; under it, only the copy of what is queued and a swap.
+void ColaSalida::crecer (size_t masBytes)
+{
+    size_t nueva = 0;
     {
-        cola.capacidad *= 2;
-        cola.midi.ensureSize (cola.capacidad);
+        const juce::SpinLock::ScopedLockType lock (bloqueo);
+        nueva = juce::jmax (cola.capacidad * 2, ((size_t) cola.midi.data.size() + masBytes) * 2);
     }
+
+    Tramo mayor;
+    mayor.midi.ensureSize (nueva);
+    mayor.capacidad = nueva;
+
+    const juce::SpinLock::ScopedLockType lock (bloqueo);
+    if (cola.capacidad >= nueva)
+        return;   // grown meanwhile by another thread
+    mayor.midi.data.addArray (cola.midi.data.begin(), cola.midi.data.size());
+    cola.intercambiar (mayor);
+}
+
+void ColaSalida::crecerSiPasaDeLaMitad()
+{
+    bool pasada = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (bloqueo);
+        pasada = (size_t) cola.midi.data.size() > cola.capacidad / 2;
+    }
+    if (pasada)
+        crecer (0);
+}
+
+size_t ColaSalida::capacidad() const noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (bloqueo);
+    return cola.capacidad;
 }
 
 void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
 {
-    hiloAudio.store (std::this_thread::get_id(), std::memory_order_relaxed);
-
     // The queue's share of this block: what the host's block still holds
     // beside the incoming events.
     int cupo = maxEventosBloqueHost - midi.getNumEvents();
@@ -139,8 +181,7 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
             cursor = 0;
             {
                 const juce::SpinLock::ScopedLockType lock (bloqueo);
-                enVuelo.midi.swapWith (cola.midi);
-                std::swap (enVuelo.capacidad, cola.capacidad);
+                enVuelo.intercambiar (cola);
             }
             tomada = true;
             if (enVuelo.midi.data.isEmpty())

@@ -3,9 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <thread>
-
 // The messages for the instrument on their way out. Any thread appends; the
 // audio thread moves them into each block at sample 0, behind the incoming
 // events at sample 0 and before later ones, byte for byte as a MidiBuffer
@@ -29,11 +26,15 @@ public:
     ColaSalida();
 
     // Any thread: appends one message at sample 0. Costs the same whatever
-    // is already queued.
+    // is already queued, and allocates only on the message thread, or on the
+    // thread that finds the queue full (rather than lose the message).
     void encolar (const juce::MidiMessage& mensaje) noexcept;
 
     // Audio thread: moves this block's share into the host's block.
     void moverAlBloque (juce::MidiBuffer& midi) noexcept;
+
+    // Bytes that appends take now without allocating.
+    size_t capacidad() const noexcept;
 
 private:
     // A buffer and the bytes allocated for it, which MidiBuffer does not tell.
@@ -41,22 +42,30 @@ private:
     {
         juce::MidiBuffer midi;
         size_t capacidad = 0;
+
+        void intercambiar (Tramo& otro) noexcept
+        {
+            midi.swapWith (otro.midi);
+            std::swap (capacidad, otro.capacidad);
+        }
     };
 
-    void crecerSiHaceFalta();
+    enum class Anadido { dentro, cruzaLaMitad, llena };
+    Anadido anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept;
+    void crecer (size_t masBytes);
+    void crecerSiPasaDeLaMitad();
 
     // Appenders and the drain meet only here, for the copy of one message
     // or for the swap of the queue with the spare buffer, which the audio
     // thread then hands out from its own cursor, a share per block.
-    juce::SpinLock bloqueo;
+    mutable juce::SpinLock bloqueo;
     Tramo cola;      // under the lock
     Tramo enVuelo;   // audio thread only, but for the swap
     size_t cursor = 0;
-    std::atomic<std::thread::id> hiloAudio {};
 
-    // Grows the queue on the message thread before appends made on the
-    // audio thread (host automation while bypassed) could fill it.
-    juce::TimedCallback vigilante { [this] { crecerSiHaceFalta(); } };
+    // Grows the queue past half on the message thread, for appends made on
+    // other threads (host automation, on the audio thread or not).
+    juce::TimedCallback vigilante { [this] { crecerSiPasaDeLaMitad(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ColaSalida)
 };
