@@ -1,7 +1,8 @@
 // What the audio thread pays per block: processBlock idle, draining a full
 // sync with a report in the same block, and each report decoder on its own,
-// against a bare copy of the same events into a pre-sized MidiBuffer, and
-// host automation on a thread that never ran a block.
+// against a bare copy of the same events into a pre-sized MidiBuffer; a block
+// that incoming notes nearly fill, and host automation on a thread that never
+// ran a block.
 //
 // Per block it prints the time (median, 99th percentile, worst), the heap
 // allocations made on the audio thread (a replaced global operator new, and
@@ -271,6 +272,30 @@ int main (int argc, char** argv)
     r.push_back (medirCaso ("chord slot report", bloques, conEntrada (informeAcordes), bloque));
     r.push_back (medirCaso ("scale slot report", bloques, conEntrada (informeEscalas), bloque));
 
+    auto vaciarCola = [&] {
+        do { midi.clear(); p.processBlock (audio, midi); } while (! midi.isEmpty());
+    };
+
+    // A block whose incoming notes nearly fill what JUCE's VST3 client
+    // reserves for a block's MIDI, with a wavetable chunk queued: the chunk
+    // must wait rather than grow the host's buffer. A new buffer each block,
+    // reserved as the client reserves it.
+    std::vector<float> silencio (wire::kMuestrasTabla, 0.0f);
+    const auto primero = wire::payloadsTabla (0, silencio.data()).front();
+    const auto trozo = juce::MidiMessage::createSysExMessage (primero.data(), (int) primero.size());
+    juce::MidiBuffer casiLleno;
+    r.push_back (medirCaso ("340 incoming notes + a queued wavetable chunk", bloques,
+                            [&] {
+                                vaciarCola();
+                                p.encolar (trozo);
+                                casiLleno = juce::MidiBuffer();
+                                casiLleno.ensureSize (ColaSalida::bytesBloqueHost);
+                                for (int k = 0; k < 340; ++k)
+                                    casiLleno.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), k % 64);
+                            },
+                            [&] { p.processBlock (audio, casiLleno); }));
+    vaciarCola();
+
     // Host automation on a host thread that never ran a block, before any
     // block has run (bypassed from load): 20,000 changes take the queue past
     // half of its room, which only the message thread may grow. A new
@@ -305,9 +330,6 @@ int main (int argc, char** argv)
     for (const int atraso : { 35, 2000, 20000, 200000 })
     {
         const int rondas = std::max (3, std::min (bloques, 4000000 / atraso));
-        auto vaciarCola = [&] {
-            do { midi.clear(); p.processBlock (audio, midi); } while (! midi.isEmpty());
-        };
         auto llenar = [&] (int cuantos) {
             for (int i = 0; i < cuantos; ++i)
                 p.encolar (juce::MidiMessage::controllerEvent (1, 20 + i % 64, i % 128));

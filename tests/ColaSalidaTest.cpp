@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace quelmora::test;
@@ -21,6 +22,9 @@ namespace
         const std::vector<juce::uint8> carga (bytesMidi - 2, relleno);
         return juce::MidiMessage::createSysExMessage (carga.data(), (int) carga.size());
     }
+
+    // As a MidiBuffer stores a message: position, size, bytes.
+    size_t almacenado (const juce::MidiMessage& m) { return 6 + (size_t) m.getRawDataSize(); }
 
     // One block as JUCE's VST3 client hands it over: the 2 KiB it reserves,
     // the incoming events, then the queue's share.
@@ -41,6 +45,94 @@ namespace
             todo.insert (todo.end(), b.begin(), b.end());
         return todo;
     }
+
+    std::vector<Evento> enMuestraCero (const std::vector<juce::MidiMessage>& mensajes)
+    {
+        std::vector<Evento> r;
+        for (const auto& m : mensajes)
+            r.push_back ({ 0, bytesDe (m) });
+        return r;
+    }
+}
+
+// A queued message goes into a block only if it fits the room that the
+// incoming events leave in the host's 2 KiB; otherwise it and everything
+// behind it wait, in order, for a block with room.
+TEST (ColaSalida, AMessageLeavesOnlyIntoTheRoomTheIncomingEventsLeave)
+{
+    const auto trozo = sysExDe (300);   // a wavetable chunk's size
+    const auto nota = juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100);
+    const auto control = juce::MidiMessage::controllerEvent (1, 7, 100);
+    // An incoming System Exclusive message at sample 9 that leaves `libres` bytes.
+    auto dejando = [] (size_t libres) { return sysExDe (ColaSalida::bytesBloqueHost - libres - 6, 0x22); };
+
+    struct Caso
+    {
+        const char* nombre;
+        int notasEnCero;
+        std::optional<juce::MidiMessage> entranteLuego;
+        std::vector<juce::MidiMessage> encolados;
+        size_t salenYa;
+    };
+    const std::vector<Caso> casos {
+        { "an empty block takes a chunk", 0, {}, { trozo }, 1 },
+        { "room for exactly the chunk", 0, dejando (almacenado (trozo)), { trozo, control }, 1 },
+        { "one byte short of the chunk", 0, dejando (almacenado (trozo) - 1), { trozo }, 0 },
+        { "340 notes nearly fill the block", 340, {}, { trozo }, 0 },
+        { "2,048 incoming events", 2048, {}, { control }, 0 },
+        { "a control change that fits waits behind a chunk that does not", 0, dejando (200), { trozo, control }, 0 },
+        { "as many control changes as fit", 1, dejando (9 + 3 * almacenado (control) + 8),
+          { control, control, control, control, control }, 3 },
+    };
+
+    for (const auto& caso : casos)
+    {
+        SCOPED_TRACE (caso.nombre);
+        ColaSalida cola;
+        for (const auto& m : caso.encolados)
+            ASSERT_TRUE (cola.encolar (m));
+
+        juce::MidiBuffer entrada;
+        std::vector<Evento> esperado;
+        for (int k = 0; k < caso.notasEnCero; ++k)
+        {
+            entrada.addEvent (nota, 0);
+            esperado.push_back ({ 0, bytesDe (nota) });
+        }
+        const auto salen = enMuestraCero ({ caso.encolados.begin(), caso.encolados.begin() + (long) caso.salenYa });
+        esperado.insert (esperado.end(), salen.begin(), salen.end());
+        if (caso.entranteLuego)
+        {
+            entrada.addEvent (*caso.entranteLuego, 9);
+            esperado.push_back ({ 9, bytesDe (*caso.entranteLuego) });
+        }
+
+        EXPECT_EQ (bloqueDe (cola, entrada), esperado);
+        EXPECT_EQ (vaciar (cola), enMuestraCero ({ caso.encolados.begin() + (long) caso.salenYa, caso.encolados.end() }));
+    }
+}
+
+// A message larger than a whole block could never leave, and would hold back
+// everything behind it: it is refused, and counted. The largest that fits an
+// empty block is taken, and leaves in a block of its own.
+TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
+{
+    ColaSalida cola;
+    const auto antes = ccNumero (1);
+    const auto justo = sysExDe (ColaSalida::bytesBloqueHost - 6);
+    const auto grande = sysExDe (ColaSalida::bytesBloqueHost - 5);
+    const auto despues = ccNumero (2);
+
+    EXPECT_TRUE (cola.encolar (antes));
+    EXPECT_TRUE (cola.encolar (justo));
+    EXPECT_FALSE (cola.encolar (grande));
+    EXPECT_TRUE (cola.encolar (despues));
+    EXPECT_EQ (cola.rechazados(), 1);
+
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ antes }));
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ justo }));
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ despues }));
+    EXPECT_TRUE (bloqueDe (cola).empty());
 }
 
 // Past half of its room, the queue grows ahead of time only on the message

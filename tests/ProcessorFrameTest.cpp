@@ -90,8 +90,8 @@ TEST (ProcessorFrame, ABlockOfNoSamplesLeavesTheQueueForTheNextBlock)
 // While the host does not call processBlock (bypass, a track switched off)
 // the queue piles up. It then leaves over as many blocks as it needs, whole,
 // in order and byte-exact, each block's share filling what the host's block
-// holds beside the incoming events (at least one message a block), behind
-// the incoming events at sample 0 and before later ones.
+// holds beside the incoming events (none when they fill it on their own),
+// behind the incoming events at sample 0 and before later ones.
 TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
 {
     QuelmoraProAudioProcessor p;
@@ -149,11 +149,11 @@ TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
         if (salidos.size() == encolados.size())
             break;
 
-        ASSERT_GE (cola, 1u) << "block " << b;
         if (b == 3)
-            EXPECT_EQ (cola, 1u);
+            EXPECT_EQ (cola, 0u);
         else
         {
+            ASSERT_GE (cola, 1u) << "block " << b;
             // Within the host's block, and full: the next message would not fit.
             EXPECT_LE (bytes, ColaSalida::bytesBloqueHost) << "block " << b;
             EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), ColaSalida::bytesBloqueHost) << "block " << b;

@@ -1,12 +1,15 @@
 #include "ColaSalida.h"
 
-#include <limits>
-
 namespace
 {
     // A MidiBuffer stores each event as its sample position (int32), its
     // size (uint16), then its bytes.
     constexpr size_t cabeceraEvento = sizeof (juce::int32) + sizeof (juce::uint16);
+
+    // An event takes its header and at least one byte, so what fits a
+    // block's 2 KiB is far fewer events than the client passes on: keeping
+    // to the bytes keeps a block within both limits.
+    static_assert (ColaSalida::bytesBloqueHost / (cabeceraEvento + 1) < (size_t) ColaSalida::maxEventosBloqueHost);
 
     // The bytes of a message that a MidiBuffer keeps, by its own rule: a
     // System Exclusive message up to its first F7, otherwise the length its
@@ -69,12 +72,20 @@ ColaSalida::ColaSalida()
     vigilante.startTimerHz (20);
 }
 
-void ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
+bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
 {
     const auto* datos = mensaje.getRawData();
     const int n = longitudEvento (datos, mensaje.getRawDataSize());
-    if (n <= 0 || n > (int) std::numeric_limits<juce::uint16>::max())
-        return;   // what MidiBuffer::addEvent would not keep either
+
+    // A message larger than a block would wait forever for one with room,
+    // and hold back everything queued behind it: better refused here, where
+    // the caller learns of it. The plug-in's own largest, a wavetable chunk,
+    // takes 306 bytes.
+    if (n <= 0 || cabeceraEvento + (size_t) n > bytesBloqueHost)
+    {
+        rechazos.fetch_add (1);
+        return false;
+    }
 
     juce::uint8 cabecera[cabeceraEvento];
     juce::writeUnaligned<juce::int32> (cabecera, 0);
@@ -96,6 +107,7 @@ void ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     // audio thread, the message thread's timer does it.
     if (anadido == Anadido::cruzaLaMitad && juce::MessageManager::existsAndIsCurrentThread())
         crecer (0);
+    return true;
 }
 
 ColaSalida::Anadido ColaSalida::anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept
@@ -157,26 +169,22 @@ size_t ColaSalida::capacidad() const noexcept
 
 void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
 {
-    // The queue's share of this block: what the host's block still holds
-    // beside the incoming events.
-    int cupo = maxEventosBloqueHost - midi.getNumEvents();
+    // Room for the queue: what the host's 2 KiB still hold beside the
+    // incoming events. The first message that does not fit stops the block,
+    // so nothing overtakes it.
     const auto entrantes = (size_t) midi.data.size();
-    size_t cupoBytes = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
-    if (cupo <= 0)
-        return;
-
+    auto libres = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
     auto destino = despuesDeMuestraCero (midi);
     bool tomada = false;
-    int movidos = 0;
 
-    while (cupo > 0)
+    for (;;)
     {
         if (cursor >= (size_t) enVuelo.midi.data.size())
         {
             // Take what was appended since, once a block: a message
             // appended after this waits for the next block.
             if (tomada)
-                break;
+                return;
             enVuelo.midi.clear();
             cursor = 0;
             {
@@ -184,27 +192,19 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
                 enVuelo.intercambiar (cola);
             }
             tomada = true;
-            if (enVuelo.midi.data.isEmpty())
-                break;
+            continue;
         }
 
-        // Whole events only; at least one a block, however large, so the
-        // queue always moves.
         const auto* d = enVuelo.midi.data.begin();
         const auto fin = (size_t) enVuelo.midi.data.size();
         const auto inicio = cursor;
-        while (cursor < fin && cupo > 0)
+        while (cursor < fin)
         {
             const auto t = tamanoEvento (d + cursor);
-            if (movidos > 0 && t > cupoBytes)
-            {
-                cupo = 0;
+            if (t > libres)
                 break;
-            }
+            libres -= t;
             cursor += t;
-            cupoBytes -= juce::jmin (t, cupoBytes);
-            --cupo;
-            ++movidos;
         }
 
         // One insertion for the whole run, behind the incoming events at
@@ -212,5 +212,8 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
         const auto cuantos = cursor - inicio;
         midi.data.insertArray ((int) destino, d + inicio, (int) cuantos);
         destino += cuantos;
+
+        if (cursor < fin)
+            return;
     }
 }

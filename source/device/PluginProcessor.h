@@ -58,8 +58,9 @@ public:
     // returns after the last pause (about 2.4 s).
     void enviarTabla (unsigned char table, float* samples);
 
-    // Appends one message for the instrument at sample 0; safe from any thread.
-    void encolar (const juce::MidiMessage& mensaje) noexcept { midiSalida.encolar (mensaje); }
+    // Appends one message for the instrument at sample 0; safe from any
+    // thread. False if the queue refused it (see ColaSalida::encolar).
+    bool encolar (const juce::MidiMessage& mensaje) noexcept { return midiSalida.encolar (mensaje); }
 
     //==============================================================================
     // Reports from the instrument, decoded on the audio thread.
