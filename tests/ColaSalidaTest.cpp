@@ -81,7 +81,7 @@ TEST (ColaSalida, AMessageLeavesOnlyIntoTheRoomTheIncomingEventsLeave)
         { "340 notes nearly fill the block", 340, {}, { trozo }, 0 },
         { "2,048 incoming events", 2048, {}, { control }, 0 },
         { "a control change that fits waits behind a chunk that does not", 0, dejando (200), { trozo, control }, 0 },
-        { "as many control changes as fit", 1, dejando (9 + 3 * almacenado (control) + 8),
+        { "as many control changes as fit", 1, dejando (almacenado (nota) + 3 * almacenado (control) + 8),
           { control, control, control, control, control }, 3 },
     };
 
