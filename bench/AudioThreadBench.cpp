@@ -1,6 +1,8 @@
 // What the audio thread pays per block: processBlock idle, draining a full
 // sync with a report in the same block, and each report decoder on its own,
-// against a bare copy of the same events into a pre-sized MidiBuffer.
+// against a bare copy of the same events into a pre-sized MidiBuffer; a block
+// that incoming notes nearly fill, and host automation on a thread that never
+// ran a block.
 //
 // Per block it prints the time (median, 99th percentile, worst), the heap
 // allocations made on the audio thread (a replaced global operator new, and
@@ -19,10 +21,12 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -125,29 +129,39 @@ namespace
     };
 
     // Runs `preparar` (not measured: the host's and the message thread's part)
-    // then `medir` (the audio thread's part) for each block.
+    // then `medir` (the audio thread's part) for each block. With `hiloNuevo`
+    // each block's part runs on a thread of its own that nothing ran on
+    // before, as a host's worker thread may.
     Resultado medirCaso (const char* nombre, int bloques,
                          const std::function<void()>& preparar,
-                         const std::function<void()>& medir)
+                         const std::function<void()>& medir,
+                         bool hiloNuevo = false)
     {
-        for (int i = 0; i < std::min (bloques, 200); ++i) // warm-up: first blocks may size buffers
-        {
-            preparar();
-            medir();
-        }
-
-        std::vector<double> ns ((size_t) bloques);
-        nuevos = mallocs = bloqueos = 0;
-        for (int i = 0; i < bloques; ++i)
-        {
-            preparar();
+        auto unBloque = [&] {
             enHiloAudio = true;
             const auto t0 = Reloj::now();
             medir();
             const auto t1 = Reloj::now();
             enHiloAudio = false;
-            ns[(size_t) i] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (t1 - t0).count();
-        }
+            return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (t1 - t0).count();
+        };
+        auto correr = [&] {
+            preparar();
+            double t = 0;
+            if (hiloNuevo)
+                std::thread ([&] { t = unBloque(); }).join();
+            else
+                t = unBloque();
+            return t;
+        };
+
+        for (int i = 0; i < std::min (bloques, 200); ++i) // warm-up: first blocks may size buffers
+            correr();
+
+        std::vector<double> ns ((size_t) bloques);
+        nuevos = mallocs = bloqueos = 0;
+        for (int i = 0; i < bloques; ++i)
+            ns[(size_t) i] = correr();
 
         std::sort (ns.begin(), ns.end());
         Resultado r;
@@ -258,6 +272,56 @@ int main (int argc, char** argv)
     r.push_back (medirCaso ("chord slot report", bloques, conEntrada (informeAcordes), bloque));
     r.push_back (medirCaso ("scale slot report", bloques, conEntrada (informeEscalas), bloque));
 
+    auto vaciarCola = [&] {
+        do { midi.clear(); p.processBlock (audio, midi); } while (! midi.isEmpty());
+    };
+
+    // A block whose incoming notes nearly fill what JUCE's VST3 client
+    // reserves for a block's MIDI, with a wavetable chunk queued: the chunk
+    // must wait rather than grow the host's buffer. A new buffer each block,
+    // reserved as the client reserves it.
+    std::vector<float> silencio (wire::kMuestrasTabla, 0.0f);
+    const auto primero = wire::payloadsTabla (0, silencio.data()).front();
+    const auto trozo = juce::MidiMessage::createSysExMessage (primero.data(), (int) primero.size());
+    juce::MidiBuffer casiLleno;
+    r.push_back (medirCaso ("340 incoming notes + a queued wavetable chunk", bloques,
+                            [&] {
+                                vaciarCola();
+                                p.encolar (trozo);
+                                casiLleno = juce::MidiBuffer();
+                                casiLleno.ensureSize (ColaSalida::bytesBloqueHost);
+                                for (int k = 0; k < 340; ++k)
+                                    casiLleno.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), k % 64);
+                            },
+                            [&] { p.processBlock (audio, casiLleno); }));
+    vaciarCola();
+
+    // Host automation on a host thread that never ran a block, before any
+    // block has run (bypassed from load): 20,000 changes take the queue past
+    // half of its room, which only the message thread may grow. A new
+    // instance each time; one change first on this thread, because JUCE's
+    // listener list allocates on its first call.
+    std::unique_ptr<QuelmoraProAudioProcessor> recien;
+    juce::RangedAudioParameter* densidad = nullptr;
+    auto automatizar = [&] (int i) {
+        const float v = (float) (i % 2);
+        densidad->setValue (v);
+        densidad->sendValueChangedMessageToListeners (v);
+    };
+    r.push_back (medirCaso ("20,000 automation changes before any block", std::max (3, std::min (bloques, 200)),
+                            [&] {
+                                recien.reset();
+                                recien = std::make_unique<QuelmoraProAudioProcessor>();
+                                densidad = recien->apvts.getParameter ("density");
+                                automatizar (1);
+                            },
+                            [&] {
+                                for (int i = 0; i < 20000; ++i)
+                                    automatizar (i);
+                            },
+                            true));
+    recien.reset();
+
     // A backlog of control changes (queued while the host did not call
     // processBlock): the first block after it, and one append on top of it.
     // The block moves at most the queue's share, so its cost stays flat once
@@ -266,9 +330,6 @@ int main (int argc, char** argv)
     for (const int atraso : { 35, 2000, 20000, 200000 })
     {
         const int rondas = std::max (3, std::min (bloques, 4000000 / atraso));
-        auto vaciarCola = [&] {
-            do { midi.clear(); p.processBlock (audio, midi); } while (! midi.isEmpty());
-        };
         auto llenar = [&] (int cuantos) {
             for (int i = 0; i < cuantos; ++i)
                 p.encolar (juce::MidiMessage::controllerEvent (1, 20 + i % 64, i % 128));

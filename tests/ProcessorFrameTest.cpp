@@ -90,8 +90,8 @@ TEST (ProcessorFrame, ABlockOfNoSamplesLeavesTheQueueForTheNextBlock)
 // While the host does not call processBlock (bypass, a track switched off)
 // the queue piles up. It then leaves over as many blocks as it needs, whole,
 // in order and byte-exact, each block's share filling what the host's block
-// holds beside the incoming events (at least one message a block), behind
-// the incoming events at sample 0 and before later ones.
+// holds beside the incoming events (none when they fill it on their own),
+// behind the incoming events at sample 0 and before later ones.
 TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
 {
     QuelmoraProAudioProcessor p;
@@ -128,7 +128,7 @@ TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
         entrada.addEvent (notaLuego, 17);
 
         const auto salida = bloque (p, entrada);
-        ASSERT_LE (salida.size(), (size_t) QuelmoraProAudioProcessor::maxEventosBloqueHost);
+        ASSERT_LE (salida.size(), (size_t) ColaSalida::maxEventosBloqueHost);
 
         size_t bytes = 0;
         for (size_t k = 0; k < salida.size(); ++k)
@@ -149,14 +149,14 @@ TEST (ProcessorFrame, ABacklogLeavesOverSeveralBlocksWithinWhatTheHostTakes)
         if (salidos.size() == encolados.size())
             break;
 
-        ASSERT_GE (cola, 1u) << "block " << b;
         if (b == 3)
-            EXPECT_EQ (cola, 1u);
+            EXPECT_EQ (cola, 0u);
         else
         {
+            ASSERT_GE (cola, 1u) << "block " << b;
             // Within the host's block, and full: the next message would not fit.
-            EXPECT_LE (bytes, QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
-            EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), QuelmoraProAudioProcessor::bytesBloqueHost) << "block " << b;
+            EXPECT_LE (bytes, ColaSalida::bytesBloqueHost) << "block " << b;
+            EXPECT_GT (bytes + almacenado (encolados[salidos.size()]), ColaSalida::bytesBloqueHost) << "block " << b;
         }
     }
 

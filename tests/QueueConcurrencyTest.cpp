@@ -25,7 +25,7 @@ TEST (QueueConcurrency, ConcurrentAppendsAreNeitherLostDuplicatedTornNorReordere
         auto recoger = [&] {
             const auto salida = bloque (p, {}, 64);
             huboSalida = ! salida.empty();
-            EXPECT_LE (salida.size(), (size_t) QuelmoraProAudioProcessor::maxEventosBloqueHost);
+            EXPECT_LE (salida.size(), (size_t) ColaSalida::maxEventosBloqueHost);
             for (const auto& e : salida)
             {
                 ASSERT_EQ (e.muestra, 0);
@@ -131,7 +131,7 @@ TEST (QueueConcurrency, ABacklogDrainsInOrderWhileOtherThreadsKeepAppending)
     terminado = true;
     audio.join();
 
-    EXPECT_LE (mayorBloque, (size_t) QuelmoraProAudioProcessor::maxEventosBloqueHost);
+    EXPECT_LE (mayorBloque, (size_t) ColaSalida::maxEventosBloqueHost);
     EXPECT_FALSE (hiloAntesQueAtraso);
     ASSERT_EQ (delAtraso.size(), (size_t) atraso);
     for (int i = 0; i < atraso; ++i)

@@ -99,7 +99,7 @@ TEST (WavetableUpload, WithoutBlocksTheChunksWaitThenLeaveInOrder)
     p.enviarTabla (15, silencio.data());
 
     const auto primero = bloque (p);
-    EXPECT_EQ (primero.size(), QuelmoraProAudioProcessor::bytesBloqueHost / (6 + 300));
+    EXPECT_EQ (primero.size(), ColaSalida::bytesBloqueHost / (6 + 300));
     auto salida = primero;
     const auto resto = bloquesHastaVaciar (p);
     salida.insert (salida.end(), resto.begin(), resto.end());

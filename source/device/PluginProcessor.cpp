@@ -10,59 +10,6 @@ namespace wire = quelmora::wire;
 
 namespace
 {
-    // A MidiBuffer stores each event as its sample position (int32), its
-    // size (uint16), then its bytes.
-    constexpr size_t cabeceraEvento = sizeof (juce::int32) + sizeof (juce::uint16);
-
-    // The bytes of a message that a MidiBuffer keeps, by its own rule: a
-    // System Exclusive message up to its first F7, otherwise the length its
-    // status byte gives; 0 for data that starts with no status byte.
-    int longitudEvento (const juce::uint8* datos, int maxBytes) noexcept
-    {
-        if (maxBytes <= 0)
-            return 0;
-
-        const auto estado = datos[0];
-        if (estado == 0xf0 || estado == 0xf7)
-        {
-            int i = 1;
-            while (i < maxBytes)
-                if (datos[i++] == 0xf7)
-                    break;
-            return i;
-        }
-
-        if (estado == 0xff)
-        {
-            if (maxBytes == 1)
-                return 1;
-            const auto v = juce::MidiMessage::readVariableLengthValue (datos + 1, maxBytes - 1);
-            return juce::jmin (maxBytes, v.value + 2 + v.bytesUsed);
-        }
-
-        if (estado >= 0x80)
-            return juce::jmin (maxBytes, juce::MidiMessage::getMessageLengthFromFirstByte (estado));
-
-        return 0;
-    }
-
-    size_t tamanoEvento (const juce::uint8* evento) noexcept
-    {
-        return cabeceraEvento + juce::readUnaligned<juce::uint16> (evento + sizeof (juce::int32));
-    }
-
-    // Byte offset of the first event placed after sample 0: where the
-    // queue goes, behind the incoming events at sample 0.
-    size_t despuesDeMuestraCero (const juce::MidiBuffer& midi) noexcept
-    {
-        const auto* d = midi.data.begin();
-        const auto fin = (size_t) midi.data.size();
-        size_t i = 0;
-        while (i < fin && juce::readUnaligned<juce::int32> (d + i) <= 0)
-            i += tamanoEvento (d + i);
-        return i;
-    }
-
     std::unique_ptr<juce::RangedAudioParameter> crearParametro (const ParametroDef& fila, bool comoFlotante)
     {
         const juce::ParameterID pid { fila.id, 1 };
@@ -88,10 +35,6 @@ QuelmoraProAudioProcessor::QuelmoraProAudioProcessor()
 {
     numAcordes = 11;
     numEscalas = 11;
-    midiSalida.ensureSize (capacidadInicialCola);
-    salidaEnVuelo.ensureSize (capacidadInicialCola);
-    capacidadSalida = capacidadEnVuelo = capacidadInicialCola;
-
     for (auto& r : recibiendo)
         r.store (std::thread::id {});
 
@@ -102,8 +45,6 @@ QuelmoraProAudioProcessor::QuelmoraProAudioProcessor()
 
     for (int n = 0; n < numParametrosTotal; ++n)
         parametrosHost[(size_t) n] = apvts.getParameter (filaPorNumero (n)->id);
-
-    vigilanteCola.startTimerHz (20);
 }
 
 QuelmoraProAudioProcessor::~QuelmoraProAudioProcessor() = default;
@@ -138,120 +79,15 @@ void QuelmoraProAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 void QuelmoraProAudioProcessor::setStateInformation (const void*, int) {}
 bool QuelmoraProAudioProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
 
-void QuelmoraProAudioProcessor::encolar (const juce::MidiMessage& mensaje) noexcept
-{
-    const auto* datos = mensaje.getRawData();
-    const int n = longitudEvento (datos, mensaje.getRawDataSize());
-    if (n <= 0 || n > (int) std::numeric_limits<juce::uint16>::max())
-        return;   // what MidiBuffer::addEvent would not keep either
-
-    // Every queued event sits at sample 0, so it simply goes last: no walk
-    // past what is already queued, as MidiBuffer::addEvent would do.
-    juce::uint8 cabecera[cabeceraEvento];
-    juce::writeUnaligned<juce::int32> (cabecera, 0);
-    juce::writeUnaligned<juce::uint16> (cabecera + sizeof (juce::int32), (juce::uint16) n);
-    const auto total = cabeceraEvento + (size_t) n;
-    const bool enHiloAudio = hiloAudio.load (std::memory_order_relaxed) == std::this_thread::get_id();
-
-    const juce::SpinLock::ScopedLockType lock (bloqueoSalida);
-    auto& bytes = midiSalida.data;
-    const auto usados = (size_t) bytes.size() + total;
-
-    // Past half full, any thread but the audio thread doubles the room (the
-    // message thread's timer does it for appends made on the audio thread);
-    // a full queue grows wherever it fills, rather than lose a message.
-    if (usados > capacidadSalida || (! enHiloAudio && usados > capacidadSalida / 2))
-    {
-        capacidadSalida = juce::jmax (capacidadSalida * 2, usados * 2);
-        midiSalida.ensureSize (capacidadSalida);
-    }
-
-    bytes.addArray (static_cast<const juce::uint8*> (cabecera), (int) cabeceraEvento);
-    bytes.addArray (datos, n);
-}
-
-void QuelmoraProAudioProcessor::crecerColaSiHaceFalta()
-{
-    const juce::SpinLock::ScopedLockType lock (bloqueoSalida);
-    if ((size_t) midiSalida.data.size() > capacidadSalida / 2)
-    {
-        capacidadSalida *= 2;
-        midiSalida.ensureSize (capacidadSalida);
-    }
-}
-
-void QuelmoraProAudioProcessor::moverColaAlBloque (juce::MidiBuffer& midi)
-{
-    // The queue's share of this block: what the host's block still holds
-    // beside the incoming events.
-    int cupo = maxEventosBloqueHost - midi.getNumEvents();
-    const auto entrantes = (size_t) midi.data.size();
-    size_t cupoBytes = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
-    if (cupo <= 0)
-        return;
-
-    auto destino = despuesDeMuestraCero (midi);
-    bool tomada = false;
-    int movidos = 0;
-
-    while (cupo > 0)
-    {
-        if (cursorEnVuelo >= (size_t) salidaEnVuelo.data.size())
-        {
-            // Take what was appended since, once a block: a message
-            // appended after this waits for the next block.
-            if (tomada)
-                break;
-            salidaEnVuelo.clear();
-            cursorEnVuelo = 0;
-            {
-                const juce::SpinLock::ScopedLockType lock (bloqueoSalida);
-                salidaEnVuelo.swapWith (midiSalida);
-                std::swap (capacidadEnVuelo, capacidadSalida);
-            }
-            tomada = true;
-            if (salidaEnVuelo.data.isEmpty())
-                break;
-        }
-
-        // Whole events only; at least one a block, however large, so the
-        // queue always moves.
-        const auto* d = salidaEnVuelo.data.begin();
-        const auto fin = (size_t) salidaEnVuelo.data.size();
-        const auto inicio = cursorEnVuelo;
-        while (cursorEnVuelo < fin && cupo > 0)
-        {
-            const auto t = tamanoEvento (d + cursorEnVuelo);
-            if (movidos > 0 && t > cupoBytes)
-            {
-                cupo = 0;
-                break;
-            }
-            cursorEnVuelo += t;
-            cupoBytes -= juce::jmin (t, cupoBytes);
-            --cupo;
-            ++movidos;
-        }
-
-        // One insertion for the whole run, behind the incoming events at
-        // sample 0 and before the later ones.
-        const auto cuantos = cursorEnVuelo - inicio;
-        midi.data.insertArray ((int) destino, d + inicio, (int) cuantos);
-        destino += cuantos;
-    }
-}
-
 void QuelmoraProAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    hiloAudio.store (std::this_thread::get_id(), std::memory_order_relaxed);
-
     // A block of no samples has no sample 0 to carry the queue: it waits
     // for the next block rather than being dropped.
     if (buffer.getNumSamples() > 0)
-        moverColaAlBloque (midi);
+        midiSalida.moverAlBloque (midi);
 
     for (const auto metadata : midi)
     {

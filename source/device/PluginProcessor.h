@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ColaFija.h"
+#include "ColaSalida.h"
 #include "RegistroDiagnostico.h"
 #include "parametros.h"
 
@@ -57,22 +58,9 @@ public:
     // returns after the last pause (about 2.4 s).
     void enviarTabla (unsigned char table, float* samples);
 
-    // Appends one message for the instrument at sample 0; safe from any thread.
-    // Costs the same whatever is already queued.
-    void encolar (const juce::MidiMessage& mensaje) noexcept;
-
-    // What one block hands the host at most. JUCE's VST3 client passes the
-    // host no more than 2,048 events a block and silently drops the rest, and
-    // keeps 2 KiB for a block's MIDI. The queue's share of a block is what
-    // fits in those 2 KiB beside the incoming events (at least one message),
-    // so neither limit is passed and nothing grows on the audio thread; a
-    // larger backlog leaves over the following blocks, in order.
-    static constexpr int maxEventosBloqueHost = 2048;
-    static constexpr size_t bytesBloqueHost = 2048;   // as a MidiBuffer stores them
-
-    // Bytes the queue holds without allocating (about 29,000 control changes
-    // or 850 wavetable chunks). Past half of it the message thread grows it.
-    static constexpr size_t capacidadInicialCola = 256 * 1024;
+    // Appends one message for the instrument at sample 0; safe from any
+    // thread. False if the queue refused it (see ColaSalida::encolar).
+    bool encolar (const juce::MidiMessage& mensaje) noexcept { return midiSalida.encolar (mensaje); }
 
     //==============================================================================
     // Reports from the instrument, decoded on the audio thread.
@@ -123,29 +111,12 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<int> numAcordes { 11 };
     std::atomic<int> numEscalas { 11 };
-    juce::MidiBuffer midiSalida;
+    ColaSalida midiSalida;
 
 private:
     void encolarSysEx (const juce::uint8* payload, size_t longitud);
     void entregar (Entrega::Tipo tipo, juce::uint8 seleccion = 0,
                    const std::array<juce::uint8, 11>& slots = {}) noexcept;
-
-    void moverColaAlBloque (juce::MidiBuffer& midi);
-    void crecerColaSiHaceFalta();
-
-    // Appenders and the drain meet only here, for the copy of one message
-    // or for the swap of the queue with the spare buffer, which the audio
-    // thread then hands out from its own cursor, a share per block.
-    juce::SpinLock bloqueoSalida;
-    size_t capacidadSalida = 0;        // bytes allocated for midiSalida (under the lock)
-    juce::MidiBuffer salidaEnVuelo;    // audio thread only, but for the swap
-    size_t capacidadEnVuelo = 0;
-    size_t cursorEnVuelo = 0;          // audio thread only
-    std::atomic<std::thread::id> hiloAudio {};
-
-    // Grows the queue on the message thread before appends made on the
-    // audio thread (host automation while bypassed) could fill it.
-    juce::TimedCallback vigilanteCola { [this] { crecerColaSiHaceFalta(); } };
 
     // Echo flag per row: the thread that is applying a value the instrument
     // reported for that row. Kept per instance and per thread, so a change

@@ -1,0 +1,276 @@
+#include "support/ProcessorHarness.h"
+#include "support/PruebasVentana.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+using namespace quelmora::test;
+
+namespace
+{
+    // Message `i` of a run of distinct control changes.
+    juce::MidiMessage ccNumero (int i)
+    {
+        return juce::MidiMessage::controllerEvent (1 + (i >> 14) % 16, (i >> 7) & 0x7f, i & 0x7f);
+    }
+
+    juce::MidiMessage sysExDe (size_t bytesMidi, juce::uint8 relleno = 0x11)
+    {
+        const std::vector<juce::uint8> carga (bytesMidi - 2, relleno);
+        return juce::MidiMessage::createSysExMessage (carga.data(), (int) carga.size());
+    }
+
+    // As a MidiBuffer stores a message: position, size, bytes.
+    size_t almacenado (const juce::MidiMessage& m) { return 6 + (size_t) m.getRawDataSize(); }
+
+    // One block as JUCE's VST3 client hands it over: the 2 KiB it reserves,
+    // the incoming events, then the queue's share.
+    std::vector<Evento> bloqueDe (ColaSalida& cola, const juce::MidiBuffer& entrada = {})
+    {
+        juce::MidiBuffer midi;
+        midi.ensureSize (ColaSalida::bytesBloqueHost);
+        midi.addEvents (entrada, 0, -1, 0);
+        cola.moverAlBloque (midi);
+        return eventos (midi);
+    }
+
+    // Empty blocks until one comes out empty.
+    std::vector<Evento> vaciar (ColaSalida& cola)
+    {
+        std::vector<Evento> todo;
+        for (auto b = bloqueDe (cola); ! b.empty(); b = bloqueDe (cola))
+            todo.insert (todo.end(), b.begin(), b.end());
+        return todo;
+    }
+
+    std::vector<Evento> enMuestraCero (const std::vector<juce::MidiMessage>& mensajes)
+    {
+        std::vector<Evento> r;
+        for (const auto& m : mensajes)
+            r.push_back ({ 0, bytesDe (m) });
+        return r;
+    }
+}
+
+// A queued message goes into a block only if it fits the room that the
+// incoming events leave in the host's 2 KiB; otherwise it and everything
+// behind it wait, in order, for a block with room.
+TEST (ColaSalida, AMessageLeavesOnlyIntoTheRoomTheIncomingEventsLeave)
+{
+    const auto trozo = sysExDe (300);   // a wavetable chunk's size
+    const auto nota = juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100);
+    const auto control = juce::MidiMessage::controllerEvent (1, 7, 100);
+    // An incoming System Exclusive message at sample 9 that leaves `libres` bytes.
+    auto dejando = [] (size_t libres) { return sysExDe (ColaSalida::bytesBloqueHost - libres - 6, 0x22); };
+
+    struct Caso
+    {
+        const char* nombre;
+        int notasEnCero;
+        std::optional<juce::MidiMessage> entranteLuego;
+        std::vector<juce::MidiMessage> encolados;
+        size_t salenYa;
+    };
+    const std::vector<Caso> casos {
+        { "an empty block takes a chunk", 0, {}, { trozo }, 1 },
+        { "room for exactly the chunk", 0, dejando (almacenado (trozo)), { trozo, control }, 1 },
+        { "one byte short of the chunk", 0, dejando (almacenado (trozo) - 1), { trozo }, 0 },
+        { "340 notes nearly fill the block", 340, {}, { trozo }, 0 },
+        { "2,048 incoming events", 2048, {}, { control }, 0 },
+        { "a control change that fits waits behind a chunk that does not", 0, dejando (200), { trozo, control }, 0 },
+        { "as many control changes as fit", 1, dejando (almacenado (nota) + 3 * almacenado (control) + 8),
+          { control, control, control, control, control }, 3 },
+    };
+
+    for (const auto& caso : casos)
+    {
+        SCOPED_TRACE (caso.nombre);
+        ColaSalida cola;
+        for (const auto& m : caso.encolados)
+            ASSERT_TRUE (cola.encolar (m));
+
+        juce::MidiBuffer entrada;
+        std::vector<Evento> esperado;
+        for (int k = 0; k < caso.notasEnCero; ++k)
+        {
+            entrada.addEvent (nota, 0);
+            esperado.push_back ({ 0, bytesDe (nota) });
+        }
+        const auto salen = enMuestraCero ({ caso.encolados.begin(), caso.encolados.begin() + (long) caso.salenYa });
+        esperado.insert (esperado.end(), salen.begin(), salen.end());
+        if (caso.entranteLuego)
+        {
+            entrada.addEvent (*caso.entranteLuego, 9);
+            esperado.push_back ({ 9, bytesDe (*caso.entranteLuego) });
+        }
+
+        EXPECT_EQ (bloqueDe (cola, entrada), esperado);
+        EXPECT_EQ (vaciar (cola), enMuestraCero ({ caso.encolados.begin() + (long) caso.salenYa, caso.encolados.end() }));
+    }
+}
+
+// A message larger than a whole block could never leave, and would hold back
+// everything behind it: it is refused, and counted. The largest that fits an
+// empty block is taken, and leaves in a block of its own.
+TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
+{
+    ColaSalida cola;
+    const auto antes = ccNumero (1);
+    const auto justo = sysExDe (ColaSalida::bytesBloqueHost - 6);
+    const auto grande = sysExDe (ColaSalida::bytesBloqueHost - 5);
+    const auto despues = ccNumero (2);
+
+    EXPECT_TRUE (cola.encolar (antes));
+    EXPECT_TRUE (cola.encolar (justo));
+    EXPECT_FALSE (cola.encolar (grande));
+    EXPECT_TRUE (cola.encolar (despues));
+    EXPECT_EQ (cola.rechazados(), 1);
+
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ antes }));
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ justo }));
+    EXPECT_EQ (bloqueDe (cola), enMuestraCero ({ despues }));
+    EXPECT_TRUE (bloqueDe (cola).empty());
+}
+
+// Past half of its room, the queue grows ahead of time only on the message
+// thread: at once for an append made there, from its timer for appends made
+// elsewhere (the audio thread among them, whichever thread it is). Only a
+// full queue grows on the thread that fills it, rather than lose a message.
+TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
+{
+    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 9) + 1;
+    const int masQueLlena = (int) (ColaSalida::capacidadInicial / 9) + 100;
+
+    struct Caso
+    {
+        const char* nombre;
+        bool enHiloMensajes;
+        int mensajes;
+        bool crece;
+    };
+    const Caso casos[] {
+        { "past half, from a host thread", false, pasadaLaMitad, false },
+        { "past half, on the message thread", true, pasadaLaMitad, true },
+        { "beyond full, from a host thread", false, masQueLlena, true },
+    };
+
+    for (const auto& caso : casos)
+    {
+        SCOPED_TRACE (caso.nombre);
+        ColaSalida cola;
+        auto llenar = [&] {
+            for (int i = 0; i < caso.mensajes; ++i)
+                cola.encolar (ccNumero (i));
+        };
+        if (caso.enHiloMensajes)
+            llenar();
+        else
+            std::thread (llenar).join();
+
+        if (caso.crece)
+            EXPECT_GE (cola.capacidad(), 2 * ColaSalida::capacidadInicial);
+        else
+        {
+            EXPECT_EQ (cola.capacidad(), ColaSalida::capacidadInicial);
+            EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > ColaSalida::capacidadInicial; }))
+                << "the message thread's timer did not grow it";
+        }
+
+        const auto salida = vaciar (cola);
+        ASSERT_EQ (salida.size(), (size_t) caso.mensajes);
+        for (int i = 0; i < caso.mensajes; ++i)
+            ASSERT_EQ (salida[(size_t) i].bytes, bytesDe (ccNumero (i))) << "message " << i;
+    }
+}
+
+// Host threads and the message thread append far more than the queue holds
+// before the audio thread starts draining, so it grows (on the message
+// thread, and on the host threads once full) while others append and drain:
+// every message arrives once, whole, in its thread's order.
+TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLosesNothing)
+{
+    ColaSalida cola;
+    constexpr int hilos = 3;
+    constexpr int porHilo = 16000;   // values below 2^14, as controller and value bytes
+    const auto trozo = sysExDe (300, 0x33);
+
+    std::atomic<int> encolados { 0 };
+    std::atomic<bool> terminado { false };
+    std::vector<std::vector<int>> recibidos (hilos + 1);
+    int trozos = 0;
+
+    std::thread audio ([&] {
+        // Half of everything first, more than the queue holds.
+        while (encolados.load() < (hilos + 1) * porHilo / 2)
+            std::this_thread::yield();
+
+        const auto nota = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+        bool huboSalida = false;
+        auto recoger = [&] (int i) {
+            juce::MidiBuffer entrada;
+            for (int k = 0; k < i % 50; ++k)
+                entrada.addEvent (nota, 3);
+            const auto salida = bloqueDe (cola, entrada);
+            size_t deLaCola = 0;
+            for (const auto& e : salida)
+            {
+                if (e.muestra != 0)
+                    continue;
+                deLaCola += 6 + e.bytes.size();
+                if (e.bytes[0] == 0xf0)
+                {
+                    ASSERT_EQ (e.bytes, bytesDe (trozo));
+                    ++trozos;
+                    continue;
+                }
+                ASSERT_EQ (e.bytes.size(), 3u);
+                recibidos[(size_t) (e.bytes[0] & 0x0f)].push_back (e.bytes[1] * 128 + e.bytes[2]);
+            }
+            ASSERT_LE (deLaCola + (size_t) (i % 50) * 9, ColaSalida::bytesBloqueHost);
+            huboSalida = deLaCola > 0;
+        };
+        int i = 0;
+        while (! terminado.load())
+            recoger (i++);
+        do recoger (i++); while (huboSalida);
+    });
+
+    auto anadir = [&] (int h) {
+        for (int i = 0; i < porHilo; ++i)
+        {
+            cola.encolar (juce::MidiMessage::controllerEvent (h + 1, i / 128, i % 128));
+            if (i % 1000 == 0)
+                cola.encolar (trozo);
+            encolados.fetch_add (1);
+        }
+    };
+    std::vector<std::thread> host;
+    for (int h = 0; h < hilos; ++h)
+        host.emplace_back (anadir, h);
+
+    // The message thread appends too, and runs its timer now and then.
+    for (int i = 0; i < porHilo; ++i)
+    {
+        cola.encolar (juce::MidiMessage::controllerEvent (hilos + 1, i / 128, i % 128));
+        if (i % 1000 == 0)
+            cola.encolar (trozo);
+        encolados.fetch_add (1);
+        if (i % 2000 == 0)
+            bombearMensajes (1);
+    }
+    for (auto& t : host)
+        t.join();
+    terminado = true;
+    audio.join();
+
+    for (int h = 0; h <= hilos; ++h)
+    {
+        ASSERT_EQ (recibidos[(size_t) h].size(), (size_t) porHilo) << "thread " << h;
+        for (int i = 0; i < porHilo; ++i)
+            ASSERT_EQ (recibidos[(size_t) h][(size_t) i], i) << "thread " << h;
+    }
+    EXPECT_EQ (trozos, (hilos + 1) * porHilo / 1000);
+}
