@@ -177,7 +177,8 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
     // replace another preset's file. A listed preset's own name always
     // serves, whatever its file was called by hand ("Lead .json").
     const auto& listados = presetSelector.nombresPresets;
-    const bool listado = listados.indexOf (nombre) >= 0 && listados.indexOf (nombre) < listados.size() - 1;
+    const int indice = listados.indexOf (nombre);
+    const bool listado = indice >= 0 && indice < listados.size() - 1;   // the last entry is the built-in template
     if (const auto motivo = motivoNombreNoValido (nombre); motivo.isNotEmpty() && ! listado)
     {
         avisar ("Preset not saved", motivo + " Nothing was saved and nothing was sent to the instrument.");

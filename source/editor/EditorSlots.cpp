@@ -4,7 +4,6 @@
 
 #include "../device/PluginProcessor.h"
 
-
 namespace
 {
     constexpr size_t filaRaiz = 4;
@@ -13,7 +12,6 @@ namespace
     {
         return dynamic_cast<juce::ComboBox*> (editor.widgetDeFila (fila));
     }
-
 }
 
 bool QuelmoraProAudioProcessorEditor::masDePreset (const juce::ComboBox& combo) const

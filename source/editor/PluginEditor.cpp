@@ -406,7 +406,7 @@ void QuelmoraProAudioProcessorEditor::actualizarEscala (juce::String escala, int
 void QuelmoraProAudioProcessorEditor::seleccionarAcordeRecibido (int seleccion)
 {
     if (auto* acordes = dynamic_cast<juce::ComboBox*> (widgetDeFila (filaAcordes)))
-            acordes->setSelectedId (seleccion + 1, juce::dontSendNotification);
+        acordes->setSelectedId (seleccion + 1, juce::dontSendNotification);
 }
 
 void QuelmoraProAudioProcessorEditor::refrescarMapaRecibido()

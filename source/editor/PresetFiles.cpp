@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -376,23 +377,18 @@ EscrituraDatos guardarArchivoDatos (int ultimoPreset)
 
 namespace
 {
-    // A number of the settings file as an int: truncated toward zero and
-    // saturated, never wrapped. Exact when it was a whole number within int.
-    int enteroSaturado (const juce::var& v, bool& exacto)
-    {
-        const double d = v.isInt64() ? (double) (juce::int64) v : (double) v;
-        const int n = v.isInt() ? (int) v : enteroTruncado (d);
-        exacto = (v.isInt() || v.isInt64() || v.isDouble()) && (double) n == d;
-        return n;
-    }
-
     // A var's conversion of "cc" (missing gives 0, text its leading number,
     // true 1), except that numbers beyond int saturate: a controller number
     // no row can send, never one that wrapped round to a real controller.
     int numeroCC (const juce::var& cc, bool& exacto)
     {
         if (cc.isInt() || cc.isInt64() || cc.isDouble())
-            return enteroSaturado (cc, exacto);
+        {
+            // Exact when it was a whole number within int.
+            const int n = enteroTruncado ((double) cc);
+            exacto = (double) n == (double) cc;
+            return n;
+        }
 
         exacto = false;
         if (! cc.isString())
@@ -456,10 +452,7 @@ std::optional<DatosGuardados> interpretarDatos (const juce::var& raiz)
         const bool numero = ultimo.isInt() || ultimo.isInt64() || ultimo.isDouble();
         tomarSi (numero);
         if (numero)
-        {
-            bool exacto = false;
-            datos.ultimoPreset = enteroSaturado (ultimo, exacto);
-        }
+            datos.ultimoPreset = enteroTruncado ((double) ultimo);
     }
 
     return datos;
