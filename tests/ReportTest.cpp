@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -25,9 +26,12 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace quelmora::test;
@@ -776,6 +780,75 @@ TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
     EXPECT_FALSE (leido.empty());
     EXPECT_LT (leido.size(), mapas.esperado.size());
     EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+// A host started in the background of its terminal (`host &`) where `stty
+// tostop` is set: a line it logs must not stop it. In a child that opens a
+// session with a terminal of its own and runs the writer in a grandchild,
+// a background process group of that terminal that is not orphaned (its
+// parent, in the same session, stays and tells a stop from an end).
+TEST (ReportDiagnostics, AHostInTheBackgroundOfItsTerminalIsNotStoppedByALine)
+{
+    const auto informe = informeMapaCC (mapaDeFabricaMas (0));
+    const auto esperado = volcado ("Mensaje SysEx CC: ", informe) + lineaMapaCargado;
+
+    const auto hijo = enProcesoHijo ([&] {
+        const int maestro = ::posix_openpt (O_RDWR | O_NOCTTY);
+        char nombre[128];
+        if (maestro < 0 || ::grantpt (maestro) != 0 || ::unlockpt (maestro) != 0
+            || ::ptsname_r (maestro, nombre, sizeof (nombre)) != 0 || ::setsid() < 0)
+            return std::string ("no session");
+
+        const int esclavo = ::open (nombre, O_RDWR);
+        termios modos {};
+        if (esclavo < 0 || ::ioctl (esclavo, TIOCSCTTY, 0) != 0 || ::tcgetattr (esclavo, &modos) != 0)
+            return std::string ("no controlling terminal");
+        modos.c_lflag |= TOSTOP;
+        if (::tcsetattr (esclavo, TCSANOW, &modos) != 0)
+            return std::string ("no tostop");
+
+        const pid_t nieto = ::fork();
+        if (nieto == 0)
+        {
+            // A group of its own: this session's first group holds the terminal.
+            if (::setpgid (0, 0) != 0 || ::dup2 (esclavo, 1) < 0)
+                ::_exit (100);
+            auto registro = std::make_unique<RegistroDiagnostico>();
+            registro->anotar (RegistroDiagnostico::Tipo::mapaCC, informe.data() + 1, informe.size() - 2);
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));   // the writer has had its turns
+            const int perdidas = registro->perdidas();
+            registro.reset();
+            ::_exit (perdidas);
+        }
+        if (nieto < 0)
+            return std::string ("no fork");
+
+        int estado = 0;
+        pid_t visto = 0;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while ((visto = ::waitpid (nieto, &estado, WNOHANG | WUNTRACED)) == 0 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (visto != nieto || WIFSTOPPED (estado))
+        {
+            ::kill (nieto, SIGKILL);
+            ::waitpid (nieto, nullptr, 0);
+            return visto == nieto ? std::string ("stopped: ") + ::strsignal (WSTOPSIG (estado)) : std::string ("did not end");
+        }
+        if (! WIFEXITED (estado) || WEXITSTATUS (estado) > 2)
+            return "ended with status " + std::to_string (estado);
+        return std::to_string (WEXITSTATUS (estado)) + " lost\n" + leerTerminal (maestro);
+    }, std::chrono::seconds (10));
+    ASSERT_EQ (hijo.fallo, "");
+
+    const auto fin = hijo.salida.find ('\n');
+    ASSERT_TRUE (fin != std::string::npos) << hijo.salida;
+    const int perdidas = std::stoi (hijo.salida);
+    const auto leido = hijo.salida.substr (fin + 1);
+
+    // The line is out, or counted as lost; never half of it.
+    EXPECT_EQ (esperado.compare (0, leido.size(), leido), 0) << leido;
+    EXPECT_EQ ((int) std::count (leido.begin(), leido.end(), '\n') + perdidas, 2) << leido;
 }
 
 // Outputs that cannot take the lines: a terminal that a security policy

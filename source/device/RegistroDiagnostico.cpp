@@ -55,11 +55,14 @@ void RegistroDiagnostico::run()
     // Standard output may be a pipe the host has closed, or a file past the
     // host's size limit. Only this thread writes, and with SIGPIPE and
     // SIGXFSZ blocked here such a write fails quietly instead of ending the
-    // host's process.
+    // host's process. It may also be the terminal of a host started in the
+    // background with `stty tostop`: there a write sends SIGTTOU, which would
+    // stop the whole host, audio included; blocked, the write goes ahead.
     sigset_t senales;
     sigemptyset (&senales);
     sigaddset (&senales, SIGPIPE);
     sigaddset (&senales, SIGXFSZ);
+    sigaddset (&senales, SIGTTOU);
     pthread_sigmask (SIG_BLOCK, &senales, nullptr);
 
     while (! threadShouldExit())
