@@ -29,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -582,6 +583,17 @@ namespace
         objeto.reset();
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
     }
+
+    // What the reading end of a pipe or socket holds now.
+    std::string leerSinEsperar (int fd)
+    {
+        ::fcntl (fd, F_SETFL, O_NONBLOCK);
+        std::string leido;
+        char trozo[4096];
+        for (ssize_t n; (n = ::read (fd, trozo, sizeof (trozo))) > 0;)
+            leido.append (trozo, (size_t) n);
+        return leido;
+    }
 }
 
 // Standard output turned into a pipe for the length of a test; the read end
@@ -604,15 +616,7 @@ struct SalidaEnTubo
     }
 
     // What the pipe holds now.
-    std::string leer() const
-    {
-        ::fcntl (lectura, F_SETFL, O_NONBLOCK);
-        std::string leido;
-        char trozo[4096];
-        for (ssize_t n; (n = ::read (lectura, trozo, sizeof (trozo))) > 0;)
-            leido.append (trozo, (size_t) n);
-        return leido;
-    }
+    std::string leer() const { return leerSinEsperar (lectura); }
 
     void restaurar()
     {
@@ -779,6 +783,47 @@ TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
     const auto leido = hijo.salida.substr (fin + 1);
     EXPECT_FALSE (leido.empty());
     EXPECT_LT (leido.size(), mapas.esperado.size());
+    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+}
+
+// A host whose standard output is a socket nobody reads (a log collector
+// that has stalled): deleting an instance returns at once, what got out are
+// whole lines in order, and the host's own descriptor is still blocking. In
+// a child, which a writer stuck in the socket would keep from finishing.
+TEST (ReportDiagnostics, AStalledSocketDoesNotHoldUpDeletingAnInstance)
+{
+    GuardaMapaCC mapa;
+    const MuchosMapas mapas;
+
+    const auto hijo = enProcesoHijo ([&] {
+        // A send buffer small enough for the lines to overfill it with what
+        // waits in the writer besides (a default one takes ~200 KB).
+        int par[2];
+        const int envio = 8 * 1024;
+        if (::socketpair (AF_UNIX, SOCK_STREAM, 0, par) != 0
+            || ::setsockopt (par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof (envio)) != 0
+            || ::dup2 (par[0], 1) < 0)
+            return std::string ("no socket");
+        ::close (par[0]);
+
+        auto p = std::make_unique<QuelmoraProAudioProcessor>();
+        mapas.enBloques (*p);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the socket
+        const bool bloqueante = salidaBloqueante();
+        const auto segundos = segundosEnBorrar (p);
+        return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leerSinEsperar (par[1]);
+    }, std::chrono::seconds (10));
+    ASSERT_EQ (hijo.fallo, "");
+
+    const auto fin = hijo.salida.find ('\n');
+    ASSERT_NE (fin, std::string::npos) << hijo.salida;
+    EXPECT_LT (std::stod (hijo.salida), 1.0);
+    EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
+
+    const auto leido = hijo.salida.substr (fin + 1);
+    ASSERT_FALSE (leido.empty());
+    EXPECT_LT (leido.size(), mapas.esperado.size());
+    EXPECT_EQ (leido.back(), '\n');
     EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
 }
 
