@@ -34,8 +34,11 @@ RegistroDiagnostico::RegistroDiagnostico()
 RegistroDiagnostico::~RegistroDiagnostico()
 {
     // The writer never waits on the output for longer than its grace, so
-    // this returns within it. No timeout: a thread killed by force in the
-    // middle of a write takes the host's process down with it.
+    // this returns within it, except on a file system that has stopped
+    // answering, where a write cannot be left until it answers. No timeout:
+    // a thread killed by force in the middle of a write takes the host's
+    // process down with it, and one left behind could return into code the
+    // host has unloaded by then.
     stopThread (-1);
 }
 

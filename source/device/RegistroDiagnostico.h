@@ -27,7 +27,9 @@ public:
     RegistroDiagnostico();
 
     // Writes out what is still pending if the output takes it within a short
-    // grace, drops the rest, and returns promptly whatever the output does.
+    // grace, drops the rest, and returns promptly, unless standard output
+    // lives on a file system that has stopped answering: then it returns
+    // when that answers again.
     ~RegistroDiagnostico() override;
 
     // Audio thread: queues the lines for one report. Never allocates or waits;

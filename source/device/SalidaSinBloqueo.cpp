@@ -47,9 +47,14 @@ int SalidaSinBloqueo::descriptorActual (bool& esSocket) noexcept
         return -1;
     }
 
-    // A file never makes a write wait (a full disk fails it), and a socket
-    // takes MSG_DONTWAIT: both are written through the host's descriptor,
-    // a file so that its lines land where the host's own offset is.
+    // A file on a working file system takes a write without waiting for any
+    // reader (a full disk fails it), and a socket takes MSG_DONTWAIT: both
+    // are written through the host's descriptor, a file so that its lines
+    // land where the host's own offset is. A file system that stops
+    // answering (frozen, a hard-mounted share whose server is gone, a hung
+    // FUSE) holds a write to a file on it, and even the fstat above, until
+    // it answers again; no flag cuts that short, and no signal short of one
+    // that ends the process.
     esSocket = S_ISSOCK (st.st_mode);
     if (esSocket || S_ISREG (st.st_mode))
     {

@@ -5,8 +5,10 @@
 
 // Standard output, written without ever waiting for it: a pipe whose reader
 // has stopped reading, a stopped terminal or a stalled socket takes nothing
-// and the caller tries again later. The host's own use of standard output is
-// left as it is (its descriptor's flags are not touched).
+// and the caller tries again later. The one wait left is a file system that
+// stops answering: a call on an output living there waits until it answers.
+// The host's own use of standard output is left as it is (its descriptor's
+// flags are not touched).
 class SalidaSinBloqueo
 {
 public:
