@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -681,6 +682,7 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
         { "a trailing comma", [] (const juce::String& t) { return t.trimEnd().dropLastCharacters (1) + ", }"; }, "" },
         { "single quotes", [] (const juce::String& t) { return t.replace ("\"version\"", "'version'"); }, "" },
         { "a comment", [] (const juce::String& t) { return "// mine\n" + t; }, "" },
+        { "hand edits after a NUL byte", sinCambio, "nul" },
     };
 
     // Makes `f` the case's file from the valid text it spoils.
@@ -692,6 +694,11 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
             ASSERT_EQ (::mkfifo (ruta.c_str(), 0644), 0);
         else if (juce::String (c.especial) == "zero")
             ASSERT_EQ (::symlink ("/dev/zero", ruta.c_str()), 0);
+        else if (juce::String (c.especial) == "nul")   // the text, then a NUL byte and more
+        {
+            const auto bytes = c.texto (valido).toStdString() + std::string (1, '\0') + R"({"mine": 1})";
+            ASSERT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
+        }
         else
             escribirBytes (f, c.texto (valido));
     };

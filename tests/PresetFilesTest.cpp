@@ -346,6 +346,7 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
 {
     const auto repetido = [] (const char* t, int n) { return juce::String::repeatedString (t, n).toStdString(); };
     const auto anidado = [&] (int n) { return repetido ("[", n) + repetido ("]", n); };
+    const std::string nul (1, '\0');
 
     // Bytes as they stand in a file.
     const struct { const char* caso; std::string texto; bool aceptado; } casos[] = {
@@ -367,6 +368,10 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "nothing", "", false },
         { "an empty key", "{\"\": 1}", false },
         { "a NUL in a string", "[\"a\\u0000b\"]", false },
+        // The parser would take a NUL byte for the end of the text.
+        { "a NUL byte after the value, then more", "{\"a\": 1}" + nul + "{\"b\": 2}", false },
+        { "a NUL byte at the end", "{\"a\": 1}" + nul, false },
+        { "a NUL byte in a string", "[\"a" + nul + "b\"]", false },
         { "invalid UTF-8", "[\"\xff\"]", false },
         { "a whole number beyond 64 bits", "[18446744073709551617]", false },
         { "2^63", "[9223372036854775808]", false },

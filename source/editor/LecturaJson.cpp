@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ namespace
             return cabe ? juce::var ((int) n) : juce::var ((juce::int64) n);
         }
 
-        // A juce::String cannot hold a NUL: such text is refused rather than cut.
+        // A juce::String cannot hold a NUL (\u0000 in the text): such text is
+        // refused rather than cut.
         static bool texto (const json::string_t& s, juce::String& t)
         {
             if (s.find ('\0') != std::string::npos)
@@ -123,7 +125,12 @@ namespace
 
 juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
 {
+    // The parser takes a NUL byte for the end of the text, so whatever followed
+    // one would go unread; strict JSON holds none.
     const auto* inicio = static_cast<const char*> (datos);
+    if (std::memchr (inicio, '\0', longitud) != nullptr)
+        return {};
+
     ConstructorVar constructor;
     try
     {

@@ -24,6 +24,6 @@ constexpr int valoresMaximosJson = 65536;
 // comma, comments, single quotes, NaN and anything after the value included),
 // nests deeper than profundidadMaximaJson, holds more than valoresMaximosJson
 // values, a whole number beyond 64 bits, a number beyond a double's range, an
-// empty key or a NUL character.
+// empty key, a NUL byte anywhere or a NUL character escaped as \u0000.
 juce::var parsearJsonEstricto (const void* datos, std::size_t longitud);
 juce::var parsearJsonEstricto (const juce::String& texto);
