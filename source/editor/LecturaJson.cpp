@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -54,11 +55,22 @@ namespace
 
         bool key (json::string_t& k)
         {
-            // The framework names properties by Identifiers, which cannot be empty.
-            juce::String t;
-            if (! texto (k, t) || t.isEmpty())
+            auto& objeto = abiertos.back();
+            if (++objeto.numClaves > clavesMaximasPorObjetoJson)
                 return false;
-            claves.back() = juce::Identifier (t);
+
+            // Each name is made once per text: a key seen before is found here,
+            // not looked up again in the framework's pool.
+            auto nombre = nombres.find (k);
+            if (nombre == nombres.end())
+            {
+                // The framework names properties by Identifiers, which cannot be empty.
+                juce::String t;
+                if ((int) nombres.size() >= clavesDistintasMaximasJson || ! texto (k, t) || t.isEmpty())
+                    return false;
+                nombre = nombres.emplace (k, juce::Identifier (t)).first;
+            }
+            objeto.clave = nombre->second;
             return true;
         }
 
@@ -92,10 +104,10 @@ namespace
 
             if (abiertos.empty())
                 resultado = v;
-            else if (auto* lista = abiertos.back().getArray())
+            else if (auto* lista = abiertos.back().contenedor.getArray())
                 lista->add (v);
-            else if (auto* objeto = abiertos.back().getDynamicObject())
-                objeto->setProperty (claves.back(), v);
+            else if (auto* objeto = abiertos.back().contenedor.getDynamicObject())
+                objeto->setProperty (abiertos.back().clave, v);
             return true;
         }
 
@@ -105,20 +117,25 @@ namespace
         {
             if ((int) abiertos.size() >= profundidadMaximaJson || ! poner (contenedor))
                 return false;
-            abiertos.push_back (contenedor);
-            claves.emplace_back();
+            abiertos.push_back ({ contenedor, {}, 0 });
             return true;
         }
 
         bool cerrar()
         {
             abiertos.pop_back();
-            claves.pop_back();
             return true;
         }
 
-        std::vector<juce::var> abiertos;
-        std::vector<juce::Identifier> claves;   // the key awaiting its value, per open object
+        struct Abierto
+        {
+            juce::var contenedor;
+            juce::Identifier clave;   // in an object, the key awaiting its value
+            int numClaves = 0;
+        };
+
+        std::vector<Abierto> abiertos;
+        std::unordered_map<std::string, juce::Identifier> nombres;
         int valores = 0;
     };
 }
