@@ -426,8 +426,23 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         EXPECT_EQ (juce::JSON::toString (v), n.valor) << n.texto;
     }
 
-    // A repeated key keeps its last value, as before.
+    // A repeated key keeps its last value, as before, and is told when asked for.
+    bool repetida = false;
     EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})")["a"], 2);
+    EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})", &repetida)["a"], 2);
+    EXPECT_TRUE (repetida);
+    const struct { const char* texto; bool repetida; } repeticiones[] = {
+        { R"({"a": 1, "b": {"a": 2}, "c": [{"a": 3}, {"a": 4}]})", false },
+        { R"({"a": {"b": 1, "b": 2}})", true },
+        { R"({"a": {"b": 1}, "c": 2, "a": 3})", true },
+        { R"([{"a": 1}, {"a": null, "a": null}])", true },
+    };
+    for (auto& r : repeticiones)
+    {
+        repetida = ! r.repetida;
+        EXPECT_FALSE (parsearJsonEstricto (r.texto, &repetida).isVoid()) << r.texto;
+        EXPECT_EQ (repetida, r.repetida) << r.texto;
+    }
 }
 
 TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
@@ -667,6 +682,9 @@ TEST_F (PresetSettingsFile, FileNotTakenWholeIsKeptBesideBeforeItIsWrittenOver)
         { "an index as text", R"({"version": "v1.0", "last_preset": "2", "cc_map": []})", false, 0 },
         { "a version that is no text", R"({"version": 1, "cc_map": []})", false, 0 },
         { "33 entries", conMapa (treintaYTres), false, 1 },
+        { "cc_map given twice", R"({"version": "v1.0", "cc_map": [{"id": "density", "cc": 40}], "last_preset": 0, )"
+                                R"("cc_map": [{"id": "density", "cc": 33}]})", false, 33 },
+        { "a cc given twice", conMapa (R"([{"id": "density", "cc": 40, "cc": 33}])"), false, 33 },
     };
 
     for (auto& c : casos)

@@ -19,6 +19,7 @@ namespace
     {
     public:
         juce::var resultado;
+        bool claveRepetida = false;
 
         bool null() { return poner (juce::var()); }
         bool boolean (bool b) { return poner (b); }
@@ -107,7 +108,12 @@ namespace
             else if (auto* lista = abiertos.back().contenedor.getArray())
                 lista->add (v);
             else if (auto* objeto = abiertos.back().contenedor.getDynamicObject())
+            {
+                // A key already there replaces its value instead of adding one.
+                const int antes = objeto->getProperties().size();
                 objeto->setProperty (abiertos.back().clave, v);
+                claveRepetida = claveRepetida || objeto->getProperties().size() == antes;
+            }
             return true;
         }
 
@@ -140,8 +146,11 @@ namespace
     };
 }
 
-juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* claveRepetida)
 {
+    if (claveRepetida != nullptr)
+        *claveRepetida = false;
+
     // The parser takes a NUL byte for the end of the text, so whatever followed
     // one would go unread; strict JSON holds none.
     const auto* inicio = static_cast<const char*> (datos);
@@ -152,7 +161,11 @@ juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
     try
     {
         if (json::sax_parse (inicio, inicio + longitud, &constructor, json::input_format_t::json, true, false))
+        {
+            if (claveRepetida != nullptr)
+                *claveRepetida = constructor.claveRepetida;
             return constructor.resultado;
+        }
     }
     catch (const std::exception&)
     {
@@ -161,7 +174,7 @@ juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
     return {};
 }
 
-juce::var parsearJsonEstricto (const juce::String& texto)
+juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida)
 {
-    return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8());
+    return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8(), claveRepetida);
 }

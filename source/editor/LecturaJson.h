@@ -38,5 +38,8 @@ constexpr int clavesDistintasMaximasJson = 1024;
 // clavesDistintasMaximasJson different keys, a whole number beyond 64 bits, a
 // number beyond a double's range, an empty key, a NUL byte anywhere or a NUL
 // character escaped as \u0000.
-juce::var parsearJsonEstricto (const void* datos, std::size_t longitud);
-juce::var parsearJsonEstricto (const juce::String& texto);
+//
+// When claveRepetida is given, it tells whether some object of text that was
+// read held a key more than once (the earlier values are then not in the var).
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* claveRepetida = nullptr);
+juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida = nullptr);
