@@ -387,6 +387,8 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "a NUL byte after the value, then more", "{\"a\": 1}" + nul + "{\"b\": 2}", false },
         { "a NUL byte at the end", "{\"a\": 1}" + nul, false },
         { "a NUL byte in a string", "[\"a" + nul + "b\"]", false },
+        { "a lone high surrogate", "[\"\\ud800\"]", false },
+        { "a lone low surrogate", "[\"\\udc00\"]", false },
         { "invalid UTF-8", "[\"\xff\"]", false },
         { "a whole number beyond 64 bits", "[18446744073709551617]", false },
         { "2^63", "[9223372036854775808]", false },

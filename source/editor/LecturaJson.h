@@ -35,9 +35,10 @@ constexpr int clavesDistintasMaximasJson = 1024;
 // comma, comments, single quotes, NaN and anything after the value included),
 // nests deeper than profundidadMaximaJson, holds more than valoresMaximosJson
 // values, an object of more than clavesMaximasPorObjetoJson keys, more than
-// clavesDistintasMaximasJson different keys, a whole number beyond 64 bits, a
-// number beyond a double's range, an empty key, a NUL byte anywhere or a NUL
-// character escaped as \u0000.
+// clavesDistintasMaximasJson different keys, a whole number outside the
+// signed 64-bit range, a number beyond a double's range, an empty key, half
+// of a surrogate pair escaped alone, a NUL byte anywhere or a NUL character
+// escaped as \u0000.
 //
 // When claveRepetida is given, it tells whether some object of text that was
 // read held a key more than once (the earlier values are then not in the var).
