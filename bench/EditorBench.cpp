@@ -5,6 +5,9 @@
 //
 //     quelmora_editor_bench [rounds]      (default 40)
 //
+// Before that it times the parsing of files full of keys, the costliest
+// shapes a settings or preset file can take.
+//
 // Per case it prints the median, the fastest and the 90th percentile. Times
 // are in-process, with no window on screen: painting goes into an image the
 // size of the window, as a host's back buffer would take it. The window runs
@@ -12,6 +15,7 @@
 #include "../tools/common/CasaTemporal.h"
 
 #include "device/PluginProcessor.h"
+#include "editor/LecturaJson.h"
 #include "editor/PluginEditor.h"
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -104,6 +109,30 @@ namespace
         std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> botones;
     };
 
+    // Objects of porObjeto keys each, in one list, as many as the value limit
+    // takes; a single object, in no list, when porObjeto reaches the limit.
+    // The keys are the prefix and five digits, each holding 0, taken in turn
+    // from `distintas` names in descending order, so that every new name goes
+    // to the front of the framework's sorted pool of names.
+    std::string textoDeClaves (const std::string& prefijo, int porObjeto, int distintas)
+    {
+        const bool uno = porObjeto >= valoresMaximosJson - 1;
+        const int objetos = uno ? 1 : (valoresMaximosJson - 1) / (porObjeto + 1);
+        std::string t = uno ? "" : "[";
+        for (int o = 0, n = 0; o < objetos; ++o)
+        {
+            t += o > 0 ? ",{" : "{";
+            for (int k = 0; k < porObjeto; ++k, ++n)
+            {
+                char clave[12];
+                std::snprintf (clave, sizeof (clave), "%05d", distintas - 1 - n % distintas);
+                t += (k > 0 ? ",\"" : "\"") + prefijo + clave + "\":0";
+            }
+            t += "}";
+        }
+        return uno ? t : t + "]";
+    }
+
     void vaciarSalida (QuelmoraProAudioProcessor& p)
     {
         juce::AudioBuffer<float> audio (0, 64);
@@ -125,6 +154,35 @@ int main (int argc, char** argv)
         juce::Graphics g (lienzo);
         c.paintEntireComponent (g, true);
     };
+
+    // Each round with names the pool has not seen (a fresh prefix, the pool
+    // emptied of unused names first), as at the first opening of a window.
+    {
+        const auto porObjeto = std::to_string (clavesMaximasPorObjetoJson);
+        const struct { std::string caso; int porObjeto, distintas; } casos[] = {
+            { "one object of 65,535 keys", valoresMaximosJson - 1, valoresMaximosJson - 1 },
+            { "objects of " + porObjeto + " keys, all different", clavesMaximasPorObjetoJson, 99999 },
+            { "objects of " + porObjeto + " keys, " + std::to_string (clavesDistintasMaximasJson) + " different",
+              clavesMaximasPorObjetoJson, clavesDistintasMaximasJson },
+            { "objects of one key", 1, 1 },
+        };
+        std::printf ("Parsing a text of %d values, %d rounds\n", valoresMaximosJson, std::min (rondas, 10));
+        for (auto& c : casos)
+        {
+            std::vector<double> t;
+            std::string texto;
+            bool leido = false;
+            for (int i = 0; i < std::min (rondas, 10); ++i)
+            {
+                texto = textoDeClaves ("r" + std::to_string (i) + "k", c.porObjeto, c.distintas);
+                juce::StringPool::getGlobalPool().garbageCollect();
+                t.push_back (microsegundos ([&] { leido = ! parsearJsonEstricto (texto.data(), texto.size()).isVoid(); }));
+            }
+            char caso[96];
+            std::snprintf (caso, sizeof (caso), "%s, %zu KB: %s", c.caso.c_str(), texto.size() / 1024, leido ? "read" : "refused");
+            informar (caso, t);
+        }
+    }
 
     std::printf ("Plug-in window vs a plain editor with the same 32 widgets, %d rounds\n", rondas);
 

@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -659,6 +660,19 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
     const auto conMiembro = [] (juce::String miembro) {
         return Texto ([miembro] (const juce::String& t) { return "{\"n\": " + miembro + "," + t.substring (1); });
     };
+    // porObjeto keys in each of `objetos` objects in a list (one object alone
+    // when objetos is 1), all different.
+    const auto claves = [] (int porObjeto, int objetos) {
+        std::string t = objetos > 1 ? "[" : "";
+        for (int o = 0; o < objetos; ++o)
+        {
+            t += o > 0 ? ",{" : "{";
+            for (int k = 0; k < porObjeto; ++k)
+                t += (k > 0 ? ",\"k" : "\"k") + std::to_string (o * porObjeto + k) + "\":0";
+            t += "}";
+        }
+        return juce::String (objetos > 1 ? t + "]" : t);
+    };
     struct Caso { const char* caso; Texto texto; const char* especial; };
     const Caso casos[] = {
         { "nested 100,000 deep", [] (const juce::String&) { return juce::String::repeatedString ("[", 100000); }, "" },
@@ -681,6 +695,11 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
         { "a trailing comma", [] (const juce::String& t) { return t.trimEnd().dropLastCharacters (1) + ", }"; }, "" },
         { "single quotes", [] (const juce::String& t) { return t.replace ("\"version\"", "'version'"); }, "" },
         { "a comment", [] (const juce::String& t) { return "// mine\n" + t; }, "" },
+        { "hand edits after a NUL byte", sinCambio, "nul" },
+        // Each key cost a walk through its object's keys and a place in the
+        // framework's sorted pool of names: seconds for one such file.
+        { "one object of 65,000 keys", conMiembro (claves (65000, 1)), "" },
+        { "65,024 different keys in objects of 256", conMiembro (claves (256, 254)), "" },
     };
 
     // Makes `f` the case's file from the valid text it spoils.
@@ -692,6 +711,11 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
             ASSERT_EQ (::mkfifo (ruta.c_str(), 0644), 0);
         else if (juce::String (c.especial) == "zero")
             ASSERT_EQ (::symlink ("/dev/zero", ruta.c_str()), 0);
+        else if (juce::String (c.especial) == "nul")   // the text, then a NUL byte and more
+        {
+            const auto bytes = c.texto (valido).toStdString() + std::string (1, '\0') + R"({"mine": 1})";
+            ASSERT_TRUE (f.replaceWithData (bytes.data(), bytes.size()));
+        }
         else
             escribirBytes (f, c.texto (valido));
     };

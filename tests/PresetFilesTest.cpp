@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -346,6 +347,21 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
 {
     const auto repetido = [] (const char* t, int n) { return juce::String::repeatedString (t, n).toStdString(); };
     const auto anidado = [&] (int n) { return repetido ("[", n) + repetido ("]", n); };
+    // The keys "k<desde>" ... in one object; n different keys in a list of
+    // objects each as full as allowed.
+    const auto objeto = [] (int desde, int n) {
+        std::string t = "{";
+        for (int k = desde; k < desde + n; ++k)
+            t += (k > desde ? ",\"k" : "\"k") + std::to_string (k) + "\":0";
+        return t + "}";
+    };
+    const auto claves = [&] (int n) {
+        std::string t = "[";
+        for (int k = 0; k < n; k += clavesMaximasPorObjetoJson)
+            t += (k > 0 ? "," : "") + objeto (k, std::min (clavesMaximasPorObjetoJson, n - k));
+        return t + "]";
+    };
+    const std::string nul (1, '\0');
 
     // Bytes as they stand in a file.
     const struct { const char* caso; std::string texto; bool aceptado; } casos[] = {
@@ -367,6 +383,12 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "nothing", "", false },
         { "an empty key", "{\"\": 1}", false },
         { "a NUL in a string", "[\"a\\u0000b\"]", false },
+        // The parser would take a NUL byte for the end of the text.
+        { "a NUL byte after the value, then more", "{\"a\": 1}" + nul + "{\"b\": 2}", false },
+        { "a NUL byte at the end", "{\"a\": 1}" + nul, false },
+        { "a NUL byte in a string", "[\"a" + nul + "b\"]", false },
+        { "a lone high surrogate", "[\"\\ud800\"]", false },
+        { "a lone low surrogate", "[\"\\udc00\"]", false },
         { "invalid UTF-8", "[\"\xff\"]", false },
         { "a whole number beyond 64 bits", "[18446744073709551617]", false },
         { "2^63", "[9223372036854775808]", false },
@@ -374,6 +396,10 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "a double beyond its range", "[1e999]", false },
         { "more values than allowed", "[" + repetido ("0,", valoresMaximosJson) + "0]", false },
         { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
+        { "as many keys in an object as allowed", objeto (0, clavesMaximasPorObjetoJson), true },
+        { "one key more", objeto (0, clavesMaximasPorObjetoJson + 1), false },
+        { "as many different keys as allowed", claves (clavesDistintasMaximasJson), true },
+        { "one different key more", claves (clavesDistintasMaximasJson + 1), false },
         { "the embedded preset", std::string (BinaryData::preset_json, (size_t) BinaryData::preset_jsonSize), true },
     };
     for (auto& c : casos)
@@ -402,8 +428,23 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         EXPECT_EQ (juce::JSON::toString (v), n.valor) << n.texto;
     }
 
-    // A repeated key keeps its last value, as before.
+    // A repeated key keeps its last value, as before, and is told when asked for.
+    bool repetida = false;
     EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})")["a"], 2);
+    EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})", &repetida)["a"], 2);
+    EXPECT_TRUE (repetida);
+    const struct { const char* texto; bool repetida; } repeticiones[] = {
+        { R"({"a": 1, "b": {"a": 2}, "c": [{"a": 3}, {"a": 4}]})", false },
+        { R"({"a": {"b": 1, "b": 2}})", true },
+        { R"({"a": {"b": 1}, "c": 2, "a": 3})", true },
+        { R"([{"a": 1}, {"a": null, "a": null}])", true },
+    };
+    for (auto& r : repeticiones)
+    {
+        repetida = ! r.repetida;
+        EXPECT_FALSE (parsearJsonEstricto (r.texto, &repetida).isVoid()) << r.texto;
+        EXPECT_EQ (repetida, r.repetida) << r.texto;
+    }
 }
 
 TEST_F (PresetFiles, WidgetsAreReadAsTheirRowsKind)
@@ -643,6 +684,9 @@ TEST_F (PresetSettingsFile, FileNotTakenWholeIsKeptBesideBeforeItIsWrittenOver)
         { "an index as text", R"({"version": "v1.0", "last_preset": "2", "cc_map": []})", false, 0 },
         { "a version that is no text", R"({"version": 1, "cc_map": []})", false, 0 },
         { "33 entries", conMapa (treintaYTres), false, 1 },
+        { "cc_map given twice", R"({"version": "v1.0", "cc_map": [{"id": "density", "cc": 40}], "last_preset": 0, )"
+                                R"("cc_map": [{"id": "density", "cc": 33}]})", false, 33 },
+        { "a cc given twice", conMapa (R"([{"id": "density", "cc": 40, "cc": 33}])"), false, 33 },
     };
 
     for (auto& c : casos)

@@ -231,9 +231,10 @@ TEST_F (PresetSelectorTest, TemplateEntryLoadsTheEmbeddedPreset)
 
 TEST_F (PresetSelectorTest, LoadHandsOnValuesInFileOrderAndSlots)
 {
-    escribir ("x.json", R"({"version": "v1.0", "chords": ["major triad", "Foo", "fifths"], "scales": [],
+    // A key given twice counts with its last value.
+    escribir ("x.json", R"({"version": "v1.0", "chords": ["unison"], "chords": ["major triad", "Foo", "fifths"], "scales": [],
         "parameters": [{"id": "density", "value": 0.2}, {"id": "unknown", "value": 3},
-                       {"id": "density", "value": 1}, {"id": "octave", "value": 2.5}]})");
+                       {"id": "density", "value": 1}, {"id": "octave", "value": 9, "value": 2.5}]})");
     PresetSelector barra;
     escuchar (barra);
     barra.cargarPreset (0);

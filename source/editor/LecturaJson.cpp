@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -17,6 +19,7 @@ namespace
     {
     public:
         juce::var resultado;
+        bool claveRepetida = false;
 
         bool null() { return poner (juce::var()); }
         bool boolean (bool b) { return poner (b); }
@@ -53,11 +56,22 @@ namespace
 
         bool key (json::string_t& k)
         {
-            // The framework names properties by Identifiers, which cannot be empty.
-            juce::String t;
-            if (! texto (k, t) || t.isEmpty())
+            auto& objeto = abiertos.back();
+            if (++objeto.numClaves > clavesMaximasPorObjetoJson)
                 return false;
-            claves.back() = juce::Identifier (t);
+
+            // Each name is made once per text: a key seen before is found here,
+            // not looked up again in the framework's pool.
+            auto nombre = nombres.find (k);
+            if (nombre == nombres.end())
+            {
+                // The framework names properties by Identifiers, which cannot be empty.
+                juce::String t;
+                if ((int) nombres.size() >= clavesDistintasMaximasJson || ! texto (k, t) || t.isEmpty())
+                    return false;
+                nombre = nombres.emplace (k, juce::Identifier (t)).first;
+            }
+            objeto.clave = nombre->second;
             return true;
         }
 
@@ -74,7 +88,8 @@ namespace
             return cabe ? juce::var ((int) n) : juce::var ((juce::int64) n);
         }
 
-        // A juce::String cannot hold a NUL: such text is refused rather than cut.
+        // A juce::String cannot hold a NUL (\u0000 in the text): such text is
+        // refused rather than cut.
         static bool texto (const json::string_t& s, juce::String& t)
         {
             if (s.find ('\0') != std::string::npos)
@@ -90,10 +105,15 @@ namespace
 
             if (abiertos.empty())
                 resultado = v;
-            else if (auto* lista = abiertos.back().getArray())
+            else if (auto* lista = abiertos.back().contenedor.getArray())
                 lista->add (v);
-            else if (auto* objeto = abiertos.back().getDynamicObject())
-                objeto->setProperty (claves.back(), v);
+            else if (auto* objeto = abiertos.back().contenedor.getDynamicObject())
+            {
+                // A key already there replaces its value instead of adding one.
+                const int antes = objeto->getProperties().size();
+                objeto->setProperty (abiertos.back().clave, v);
+                claveRepetida = claveRepetida || objeto->getProperties().size() == antes;
+            }
             return true;
         }
 
@@ -103,32 +123,49 @@ namespace
         {
             if ((int) abiertos.size() >= profundidadMaximaJson || ! poner (contenedor))
                 return false;
-            abiertos.push_back (contenedor);
-            claves.emplace_back();
+            abiertos.push_back ({ contenedor, {}, 0 });
             return true;
         }
 
         bool cerrar()
         {
             abiertos.pop_back();
-            claves.pop_back();
             return true;
         }
 
-        std::vector<juce::var> abiertos;
-        std::vector<juce::Identifier> claves;   // the key awaiting its value, per open object
+        struct Abierto
+        {
+            juce::var contenedor;
+            juce::Identifier clave;   // in an object, the key awaiting its value
+            int numClaves = 0;
+        };
+
+        std::vector<Abierto> abiertos;
+        std::unordered_map<std::string, juce::Identifier> nombres;
         int valores = 0;
     };
 }
 
-juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* claveRepetida)
 {
+    if (claveRepetida != nullptr)
+        *claveRepetida = false;
+
+    // The parser takes a NUL byte for the end of the text, so whatever followed
+    // one would go unread; strict JSON holds none.
     const auto* inicio = static_cast<const char*> (datos);
+    if (std::memchr (inicio, '\0', longitud) != nullptr)
+        return {};
+
     ConstructorVar constructor;
     try
     {
         if (json::sax_parse (inicio, inicio + longitud, &constructor, json::input_format_t::json, true, false))
+        {
+            if (claveRepetida != nullptr)
+                *claveRepetida = constructor.claveRepetida;
             return constructor.resultado;
+        }
     }
     catch (const std::exception&)
     {
@@ -137,7 +174,7 @@ juce::var parsearJsonEstricto (const void* datos, std::size_t longitud)
     return {};
 }
 
-juce::var parsearJsonEstricto (const juce::String& texto)
+juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida)
 {
-    return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8());
+    return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8(), claveRepetida);
 }

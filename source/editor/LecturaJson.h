@@ -16,6 +16,17 @@ constexpr int profundidadMaximaJson = 8;
 // Values of every kind, containers included; a preset holds about 130.
 constexpr int valoresMaximosJson = 65536;
 
+// Keys written in one object, a repeated one counted again; a preset's
+// objects hold 4 at most, the settings file's 3. The framework finds a
+// property by walking the object's list, so an object of many keys would take
+// time growing with their square.
+constexpr int clavesMaximasPorObjetoJson = 256;
+
+// Different keys in one text; a preset uses 6, the settings file 5. Each new
+// one goes into the framework's process-wide sorted pool of names by shifting
+// the names after it, so many would take time growing with their square.
+constexpr int clavesDistintasMaximasJson = 1024;
+
 // The value of JSON text (RFC 8259, UTF-8; a leading byte-order mark is
 // skipped) as a var: objects as DynamicObjects (a repeated key keeps its last
 // value), arrays, strings, booleans, null as a void var; a whole number as an
@@ -23,7 +34,13 @@ constexpr int valoresMaximosJson = 65536;
 // a double. Gives a void var for text that is not strict JSON (a trailing
 // comma, comments, single quotes, NaN and anything after the value included),
 // nests deeper than profundidadMaximaJson, holds more than valoresMaximosJson
-// values, a whole number beyond 64 bits, a number beyond a double's range, an
-// empty key or a NUL character.
-juce::var parsearJsonEstricto (const void* datos, std::size_t longitud);
-juce::var parsearJsonEstricto (const juce::String& texto);
+// values, an object of more than clavesMaximasPorObjetoJson keys, more than
+// clavesDistintasMaximasJson different keys, a whole number outside the
+// signed 64-bit range, a number beyond a double's range, an empty key, half
+// of a surrogate pair escaped alone, a NUL byte anywhere or a NUL character
+// escaped as \u0000.
+//
+// When claveRepetida is given, it tells whether some object of text that was
+// read held a key more than once (the earlier values are then not in the var).
+juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* claveRepetida = nullptr);
+juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida = nullptr);

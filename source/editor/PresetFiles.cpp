@@ -63,12 +63,15 @@ juce::File archivoDatos()
 }
 
 //==============================================================================
-juce::var leerJsonAcotado (const juce::File& archivo)
+juce::var leerJsonAcotado (const juce::File& archivo, bool* claveRepetida)
 {
+    if (claveRepetida != nullptr)
+        *claveRepetida = false;
+
     const auto leido = leerArchivoRegular (archivo, (size_t) tamanoMaximoArchivo);
     if (! leido || leido->tamano > (std::uint64_t) tamanoMaximoArchivo)
         return {};
-    return parsearJsonEstricto (leido->inicio.getData(), leido->inicio.getSize());
+    return parsearJsonEstricto (leido->inicio.getData(), leido->inicio.getSize(), claveRepetida);
 }
 
 //==============================================================================
@@ -329,6 +332,17 @@ juce::File archivoDatosIlegible()
 
 namespace
 {
+    // The settings in this file. A key given twice leaves only its last value
+    // in what was read, so the write would lose the others: not whole.
+    std::optional<DatosGuardados> leerDatosDe (const juce::File& archivo)
+    {
+        bool claveRepetida = false;
+        auto datos = interpretarDatos (leerJsonAcotado (archivo, &claveRepetida));
+        if (datos && claveRepetida)
+            datos->completo = false;
+        return datos;
+    }
+
     // Renames `desde` to `hacia` unless something is already called `hacia`.
     bool renombrarSinReemplazar (const juce::File& desde, const juce::File& hacia)
     {
@@ -362,7 +376,7 @@ EscrituraDatos guardarArchivoDatos (int ultimoPreset)
     // kept: moved, never copied, so that nothing in it can block the move.
     if (hayEntrada (archivo))
     {
-        const auto datos = interpretarDatos (leerJsonAcotado (archivo));
+        const auto datos = leerDatosDe (archivo);
         if (! datos || ! datos->completo)
         {
             if (hayEntrada (archivoDatosIlegible()))
@@ -462,7 +476,7 @@ std::optional<DatosGuardados> leerArchivoDatos()
 {
     carpetaQuelmora().createDirectory();
 
-    return interpretarDatos (leerJsonAcotado (archivoDatos()));
+    return leerDatosDe (archivoDatos());
 }
 
 void aplicarMapaCC (const std::vector<AsignacionCC>& mapa)

@@ -57,8 +57,8 @@ constexpr juce::int64 tamanoMaximoArchivo = 1 << 20;   // far above any real pre
 
 // The file parsed as strict JSON, or a void var for a missing file, a folder,
 // a FIFO, a device, anything larger than tamanoMaximoArchivo, and text the
-// strict parser refuses.
-juce::var leerJsonAcotado (const juce::File&);
+// strict parser refuses. claveRepetida as parsearJsonEstricto tells it.
+juce::var leerJsonAcotado (const juce::File&, bool* claveRepetida = nullptr);
 
 //==============================================================================
 // Writing JSON the way every file of the plug-in is written: JUCE's multi-line
@@ -144,11 +144,12 @@ struct DatosGuardados
     int ultimoPreset = 0;               // 0 when missing or not a number
 
     // False when the file held anything the window does not take as it
-    // stands, and so would not write back: another key, a "cc_map" that is
-    // no list or longer than 32, an entry that is no object, has other keys,
-    // names no row or a row already named, a "cc" that is not a whole number
-    // within int (it is still read as a var converts it, saturated), or a
-    // "version" or "last_preset" of another type.
+    // stands, and so would not write back: another key, a key given twice in
+    // any object (only the last is read), a "cc_map" that is no list or
+    // longer than 32, an entry that is no object, has other keys, names no
+    // row or a row already named, a "cc" that is not a whole number within
+    // int (it is still read as a var converts it, saturated), or a "version"
+    // or "last_preset" of another type.
     bool completo = true;
 };
 
@@ -174,11 +175,13 @@ enum class EscrituraDatos
 EscrituraDatos guardarArchivoDatos (int ultimoPreset);
 
 // Reads a parsed settings object; nothing when it is not an object or lacks
-// "version" or "cc_map".
+// "version" or "cc_map". A key given twice does not show in the var;
+// leerArchivoDatos and guardarArchivoDatos tell it from the file.
 std::optional<DatosGuardados> interpretarDatos (const juce::var&);
 
 // Creates the folder when missing, then reads "data.json" through the bounded
-// reader; nothing when there is no usable file.
+// reader; nothing when there is no usable file. A key given twice in any of
+// its objects makes it not whole.
 std::optional<DatosGuardados> leerArchivoDatos();
 
 // Stores each assignment's number in the first main row and the first space
