@@ -1,11 +1,17 @@
+#include "support/ProcesoHijo.h"
 #include "support/ProcessorHarness.h"
 #include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
+#include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quelmora::test;
 
@@ -135,13 +141,13 @@ TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
     EXPECT_TRUE (bloqueDe (cola).empty());
 }
 
-// Past half of its room, the queue grows ahead of time only on the message
-// thread: at once for an append made there, from its timer for appends made
-// elsewhere (the audio thread among them, whichever thread it is). Only a
-// full queue grows on the thread that fills it, rather than lose a message.
-TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
+// Spare storage is added by the message thread's timer, never inside an
+// append: a knob's append runs inside the framework's listener call for its
+// parameter, which host automation of that parameter waits for. Only a full
+// queue grows on the thread that fills it, rather than lose a message.
+TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
 {
-    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 9) + 1;
+    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 9) + 100;
     const int masQueLlena = (int) (ColaSalida::capacidadInicial / 9) + 100;
 
     struct Caso
@@ -149,11 +155,11 @@ TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
         const char* nombre;
         bool enHiloMensajes;
         int mensajes;
-        bool crece;
+        bool creceAlAnadir;
     };
     const Caso casos[] {
         { "past half, from a host thread", false, pasadaLaMitad, false },
-        { "past half, on the message thread", true, pasadaLaMitad, true },
+        { "past half, on the message thread", true, pasadaLaMitad, false },
         { "beyond full, from a host thread", false, masQueLlena, true },
     };
 
@@ -170,14 +176,12 @@ TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
         else
             std::thread (llenar).join();
 
-        if (caso.crece)
-            EXPECT_GE (cola.capacidad(), 2 * ColaSalida::capacidadInicial);
+        if (caso.creceAlAnadir)
+            EXPECT_GT (cola.capacidad(), ColaSalida::capacidadInicial);
         else
-        {
             EXPECT_EQ (cola.capacidad(), ColaSalida::capacidadInicial);
-            EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > ColaSalida::capacidadInicial; }))
-                << "the message thread's timer did not grow it";
-        }
+        EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() >= 2 * ColaSalida::capacidadInicial; }))
+            << "the message thread's timer did not add storage";
 
         const auto salida = vaciar (cola);
         ASSERT_EQ (salida.size(), (size_t) caso.mensajes);
@@ -186,10 +190,72 @@ TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
     }
 }
 
+// A full queue on a thread that cannot get memory for more (the host's
+// process at its address-space limit) refuses the message and counts it,
+// instead of ending the host; what it took leaves whole and in order. In a
+// child, whose limit the test sets.
+TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
+{
+    const auto hijo = enProcesoHijo ([] {
+        ColaSalida cola;
+
+        // Room for about 1 MiB more than is mapped now.
+        long paginas = 0;
+        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld", &paginas) != 1)
+                paginas = 0;
+            std::fclose (f);
+        }
+        rlimit antes {};
+        if (paginas <= 0 || ::getrlimit (RLIMIT_AS, &antes) != 0)
+            return std::string ("no limit");
+        rlimit limite = antes;
+        limite.rlim_cur = (rlim_t) paginas * (rlim_t) ::sysconf (_SC_PAGESIZE) + (1 << 20);
+        if (::setrlimit (RLIMIT_AS, &limite) != 0)
+            return std::string ("no limit");
+
+        // Until well past the first refusal (whatever the heap had spare).
+        int tomados = 0, enviados = 0;
+        for (; enviados < 20'000'000 && cola.rechazados() < 1000; ++enviados)
+            if (cola.encolar (ccNumero (enviados)))
+                ++tomados;
+        ::setrlimit (RLIMIT_AS, &antes);
+
+        // What was taken is what was sent first, in order.
+        int salidos = 0;
+        bool enOrden = true;
+        for (;;)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            cola.moverAlBloque (midi);
+            if (midi.isEmpty())
+                break;
+            for (const auto m : midi)
+                enOrden = enOrden && bytesDe (m.getMessage()) == bytesDe (ccNumero (salidos++));
+        }
+        return std::to_string (tomados) + " " + std::to_string (cola.rechazados()) + " "
+             + std::to_string (enviados - tomados) + " " + std::to_string (salidos) + (enOrden ? " in order" : " out of order");
+    });
+    ASSERT_EQ (hijo.fallo, "");
+
+    std::istringstream cifras (hijo.salida);
+    int tomados = 0, rechazados = 0, noTomados = 0, salidos = 0;
+    cifras >> tomados >> rechazados >> noTomados >> salidos;
+    ASSERT_TRUE (cifras) << hijo.salida;
+    EXPECT_GT (tomados, (int) (ColaSalida::capacidadInicial / 9));
+    EXPECT_EQ (rechazados, 1000);
+    EXPECT_EQ (noTomados, rechazados);
+    EXPECT_EQ (salidos, tomados);
+    EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
+}
+
 // Host threads and the message thread append far more than the queue holds
-// before the audio thread starts draining, so it grows (on the message
-// thread, and on the host threads once full) while others append and drain:
-// every message arrives once, whole, in its thread's order.
+// before the audio thread starts draining, so it grows (from the message
+// thread's timer, and on any thread that finds it full) and, once the backlog
+// leaves, gives storage back, while others append and drain: every message
+// arrives once, whole, in its thread's order.
 TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLosesNothing)
 {
     ColaSalida cola;
@@ -198,7 +264,7 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
     const auto trozo = sysExDe (300, 0x33);
 
     std::atomic<int> encolados { 0 };
-    std::atomic<bool> terminado { false };
+    std::atomic<bool> terminado { false }, drenado { false };
     std::vector<std::vector<int>> recibidos (hilos + 1);
     int trozos = 0;
 
@@ -236,6 +302,7 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
         while (! terminado.load())
             recoger (i++);
         do recoger (i++); while (huboSalida);
+        drenado = true;
     });
 
     auto anadir = [&] (int h) {
@@ -258,12 +325,22 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
         if (i % 1000 == 0)
             cola.encolar (trozo);
         encolados.fetch_add (1);
+        if (i % 500 == 0)
+            cola.reponer();
         if (i % 2000 == 0)
             bombearMensajes (1);
     }
     for (auto& t : host)
         t.join();
     terminado = true;
+
+    // The timer goes on while the backlog leaves: spare storage is added and
+    // given back while the audio thread drains.
+    while (! drenado.load())
+    {
+        cola.reponer();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
     audio.join();
 
     for (int h = 0; h <= hilos; ++h)

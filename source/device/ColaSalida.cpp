@@ -1,5 +1,9 @@
 #include "ColaSalida.h"
 
+#include <cstring>
+#include <new>
+#include <utility>
+
 namespace
 {
     // A MidiBuffer stores each event as its sample position (int32), its
@@ -10,6 +14,9 @@ namespace
     // block's 2 KiB is far fewer events than the client passes on: keeping
     // to the bytes keeps a block within both limits.
     static_assert (ColaSalida::bytesBloqueHost / (cabeceraEvento + 1) < (size_t) ColaSalida::maxEventosBloqueHost);
+
+    // Whatever a block can take fits an empty segment.
+    static_assert (ColaSalida::bytesSegmento >= ColaSalida::bytesBloqueHost);
 
     // The bytes of a message that a MidiBuffer keeps, by its own rule: a
     // System Exclusive message up to its first F7, otherwise the length its
@@ -61,15 +68,61 @@ namespace
     }
 }
 
+namespace
+{
+    // Segments the queue holds from the start, and the most the message
+    // thread adds in one turn of its timer (4 MiB), so that no turn keeps it
+    // long.
+    constexpr int segmentosIniciales = (int) (ColaSalida::capacidadInicial / ColaSalida::bytesSegmento);
+    constexpr int maxSegmentosPorTurno = 64;
+}
+
+ColaSalida::Segmento* ColaSalida::nuevoSegmento() noexcept
+{
+    auto* s = new (std::nothrow) Segmento;
+
+    // Written once here, so that the thread that later appends into it finds
+    // its pages already there instead of faulting them in.
+    if (s != nullptr)
+        std::memset (s->bytes, 0, sizeof (s->bytes));
+    return s;
+}
+
+void ColaSalida::liberarCadena (Segmento* s) noexcept
+{
+    while (s != nullptr)
+        delete std::exchange (s, s->siguiente);
+}
+
 ColaSalida::ColaSalida()
 {
-    for (auto* t : { &cola, &enVuelo })
+    for (int i = 0; i < segmentosIniciales; ++i)
     {
-        t->midi.ensureSize (capacidadInicial);
-        t->capacidad = capacidadInicial;
+        auto* s = nuevoSegmento();
+        if (s == nullptr)
+        {
+            liberarCadena (primero);
+            liberarCadena (libres);
+            throw std::bad_alloc();
+        }
+
+        if (primero == nullptr)
+        {
+            primero = ultimo = s;
+            enUso = 1;
+        }
+        else
+            devolver (s);
     }
 
     vigilante.startTimerHz (20);
+}
+
+ColaSalida::~ColaSalida()
+{
+    vigilante.stopTimer();
+    liberarCadena (primero);
+    liberarCadena (libres);
 }
 
 bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
@@ -91,80 +144,114 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     juce::writeUnaligned<juce::int32> (cabecera, 0);
     juce::writeUnaligned<juce::uint16> (cabecera + sizeof (juce::int32), (juce::uint16) n);
 
-    auto anadido = anadir (cabecera, datos, n);
-
-    // A full queue grows on whichever thread fills it, rather than lose a
-    // message. Host automation fills it only if the message thread has not
-    // run its timer for a long while.
-    while (anadido == Anadido::llena)
+    // With no spare segment left, because the message thread has not run its
+    // timer for a long while, this thread adds one itself rather than lose
+    // the message; only when even that fails is the message lost.
+    while (! anadir (cabecera, datos, (size_t) n))
     {
-        crecer (cabeceraEvento + (size_t) n);
-        anadido = anadir (cabecera, datos, n);
+        auto* s = nuevoSegmento();
+        if (s == nullptr)
+        {
+            rechazos.fetch_add (1);
+            return false;
+        }
+        devolver (s);
     }
-
-    // The append that takes the queue past half grows it at once if it is
-    // the message thread's own; for any other thread, which may be the
-    // audio thread, the message thread's timer does it.
-    if (anadido == Anadido::cruzaLaMitad && juce::MessageManager::existsAndIsCurrentThread())
-        crecer (0);
     return true;
 }
 
-ColaSalida::Anadido ColaSalida::anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept
+bool ColaSalida::anadir (const juce::uint8* cabecera, const juce::uint8* datos, size_t n) noexcept
 {
+    const auto t = cabeceraEvento + n;
     const juce::SpinLock::ScopedLockType lock (bloqueo);
-    auto& bytes = cola.midi.data;
-    const auto antes = (size_t) bytes.size();
-    const auto despues = antes + cabeceraEvento + (size_t) n;
-    if (despues > cola.capacidad)
-        return Anadido::llena;
+
+    // A message never straddles two segments: it opens the next one.
+    if (ultimo->usado + t > bytesSegmento)
+    {
+        if (libres == nullptr)
+            return false;
+
+        auto* s = std::exchange (libres, libres->siguiente);
+        --deRepuesto;
+        s->siguiente = nullptr;
+        s->usado = 0;
+        ultimo->siguiente = s;
+        ultimo = s;
+        ++enUso;
+    }
 
     // Every queued event sits at sample 0, so it simply goes last: no walk
     // past what is already queued, as MidiBuffer::addEvent would do.
-    bytes.addArray (cabecera, (int) cabeceraEvento);
-    bytes.addArray (datos, n);
-
-    const auto mitad = cola.capacidad / 2;
-    return antes <= mitad && despues > mitad ? Anadido::cruzaLaMitad : Anadido::dentro;
+    auto* destino = ultimo->bytes + ultimo->usado;
+    std::memcpy (destino, cabecera, cabeceraEvento);
+    std::memcpy (destino + cabeceraEvento, datos, n);
+    ultimo->usado += t;
+    return true;
 }
 
-// Doubles the room for appends, to at least twice what is queued plus
-// `masBytes`. Allocating, and freeing the old storage, happen outside the
-// lock; under it, only the copy of what is queued and a swap.
-void ColaSalida::crecer (size_t masBytes)
+void ColaSalida::devolver (Segmento* s) noexcept
 {
-    size_t nueva = 0;
-    {
-        const juce::SpinLock::ScopedLockType lock (bloqueo);
-        nueva = juce::jmax (cola.capacidad * 2, ((size_t) cola.midi.data.size() + masBytes) * 2);
-    }
-
-    Tramo mayor;
-    mayor.midi.ensureSize (nueva);
-    mayor.capacidad = nueva;
-
     const juce::SpinLock::ScopedLockType lock (bloqueo);
-    if (cola.capacidad >= nueva)
-        return;   // grown meanwhile by another thread
-    mayor.midi.data.addArray (cola.midi.data.begin(), cola.midi.data.size());
-    cola.intercambiar (mayor);
+    s->siguiente = libres;
+    libres = s;
+    ++deRepuesto;
 }
 
-void ColaSalida::crecerSiPasaDeLaMitad()
+void ColaSalida::reponer() noexcept
 {
-    bool pasada = false;
+    int uso = 0, repuesto = 0;
     {
         const juce::SpinLock::ScopedLockType lock (bloqueo);
-        pasada = (size_t) cola.midi.data.size() > cola.capacidad / 2;
+        uso = enUso;
+        repuesto = deRepuesto;
     }
-    if (pasada)
-        crecer (0);
+
+    if (repuesto < uso)
+    {
+        // Allocated and written to here, then handed over in one move.
+        Segmento* cadena = nullptr;
+        Segmento* cola = nullptr;
+        int hechos = 0;
+        for (const int faltan = juce::jmin (uso + repuesto, maxSegmentosPorTurno); hechos < faltan; ++hechos)
+        {
+            auto* s = nuevoSegmento();
+            if (s == nullptr)
+                break;
+            s->siguiente = cadena;
+            cadena = s;
+            if (cola == nullptr)
+                cola = s;
+        }
+
+        if (cadena != nullptr)
+        {
+            const juce::SpinLock::ScopedLockType lock (bloqueo);
+            cola->siguiente = libres;
+            libres = cadena;
+            deRepuesto += hechos;
+        }
+        return;
+    }
+
+    // After a long backlog has left: one segment a turn, never the lot at
+    // once, since giving memory back to the system stalls the page faults
+    // of every thread of the process while it runs.
+    if (uso + repuesto > segmentosIniciales && repuesto > 3 * uso)
+    {
+        Segmento* s = nullptr;
+        {
+            const juce::SpinLock::ScopedLockType lock (bloqueo);
+            s = std::exchange (libres, libres->siguiente);
+            --deRepuesto;
+        }
+        delete s;
+    }
 }
 
 size_t ColaSalida::capacidad() const noexcept
 {
     const juce::SpinLock::ScopedLockType lock (bloqueo);
-    return cola.capacidad;
+    return (size_t) (enUso + deRepuesto) * bytesSegmento;
 }
 
 void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
@@ -173,47 +260,56 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
     // incoming events. The first message that does not fit stops the block,
     // so nothing overtakes it.
     const auto entrantes = (size_t) midi.data.size();
-    auto libres = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
+    auto sitio = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
     auto destino = despuesDeMuestraCero (midi);
-    bool tomada = false;
+
+    // What was appended until now, once a block: a message appended after
+    // this waits for the next block.
+    Segmento* fin = nullptr;
+    size_t finUsado = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (bloqueo);
+        if (primero == ultimo && leido == ultimo->usado)
+            ultimo->usado = leido = 0;   // all handed out: the segment starts over
+        fin = ultimo;
+        finUsado = ultimo->usado;
+    }
 
     for (;;)
     {
-        if (cursor >= (size_t) enVuelo.midi.data.size())
-        {
-            // Take what was appended since, once a block: a message
-            // appended after this waits for the next block.
-            if (tomada)
-                return;
-            enVuelo.midi.clear();
-            cursor = 0;
-            {
-                const juce::SpinLock::ScopedLockType lock (bloqueo);
-                enVuelo.intercambiar (cola);
-            }
-            tomada = true;
-            continue;
-        }
+        // Only this thread moves primero; the segments before fin are no
+        // longer written to.
+        auto* s = primero;
+        const auto hasta = s == fin ? finUsado : s->usado;
 
-        const auto* d = enVuelo.midi.data.begin();
-        const auto fin = (size_t) enVuelo.midi.data.size();
-        const auto inicio = cursor;
-        while (cursor < fin)
+        const auto inicio = leido;
+        while (leido < hasta)
         {
-            const auto t = tamanoEvento (d + cursor);
-            if (t > libres)
+            const auto t = tamanoEvento (s->bytes + leido);
+            if (t > sitio)
                 break;
-            libres -= t;
-            cursor += t;
+            sitio -= t;
+            leido += t;
         }
 
         // One insertion for the whole run, behind the incoming events at
         // sample 0 and before the later ones.
-        const auto cuantos = cursor - inicio;
-        midi.data.insertArray ((int) destino, d + inicio, (int) cuantos);
+        const auto cuantos = leido - inicio;
+        midi.data.insertArray ((int) destino, s->bytes + inicio, (int) cuantos);
         destino += cuantos;
 
-        if (cursor < fin)
+        if (leido < hasta || s == fin)
             return;
+
+        // An emptied segment goes back to the spare ones.
+        {
+            const juce::SpinLock::ScopedLockType lock (bloqueo);
+            primero = s->siguiente;
+            s->siguiente = libres;
+            libres = s;
+            --enUso;
+            ++deRepuesto;
+        }
+        leido = 0;
     }
 }
