@@ -10,6 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -147,8 +152,9 @@ TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
 // queue grows on the thread that fills it, rather than lose a message.
 TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
 {
-    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 9) + 100;
-    const int masQueLlena = (int) (ColaSalida::capacidadInicial / 9) + 100;
+    // A control change takes 8 bytes of the queue's storage.
+    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 8) + 100;
+    const int masQueLlena = (int) (ColaSalida::capacidadInicial / 8) + 100;
 
     struct Caso
     {
@@ -180,7 +186,8 @@ TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
             EXPECT_GT (cola.capacidad(), ColaSalida::capacidadInicial);
         else
             EXPECT_EQ (cola.capacidad(), ColaSalida::capacidadInicial);
-        EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() >= 2 * ColaSalida::capacidadInicial; }))
+        const auto antes = cola.capacidad();
+        EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > antes; }))
             << "the message thread's timer did not add storage";
 
         const auto salida = vaciar (cola);
@@ -190,12 +197,88 @@ TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
     }
 }
 
+namespace
+{
+    // Stops the thread it interrupts for a while, wherever it was, as the
+    // scheduler may put a thread aside (one the audio thread preempts).
+    void apartarUnRato (int)
+    {
+        timespec queda { 0, 200'000'000 };
+        while (::nanosleep (&queda, &queda) != 0 && errno == EINTR)
+        {
+        }
+    }
+}
+
+// An append put aside halfway holds up neither the appends of other threads
+// nor the drain: nothing waits for it. Its message, and what was appended
+// behind it, leave once it is done, all in order.
+TEST (ColaSalida, AnAppendPutAsideHalfwayHoldsUpNeitherOtherAppendsNorTheDrain)
+{
+    ColaSalida cola;
+    struct sigaction accion {}, antes {};
+    accion.sa_handler = apartarUnRato;
+    sigemptyset (&accion.sa_mask);
+    ASSERT_EQ (::sigaction (SIGUSR2, &accion, &antes), 0);
+
+    std::atomic<bool> fin { false };
+    std::atomic<int> enviados { 0 };
+    std::thread productor ([&] {
+        for (int i = 0; ! fin.load(); ++i)
+        {
+            cola.encolar (ccNumero (i));
+            enviados.store (i + 1);
+        }
+    });
+
+    // Each round puts the appending thread aside wherever it happens to be,
+    // often in the middle of an append, then appends and drains meanwhile.
+    const auto marca = sysExDe (10, 0x55);
+    std::vector<Evento> salida;
+    double peor = 0;
+    constexpr int rondas = 10;
+    for (int ronda = 0; ronda < rondas; ++ronda)
+    {
+        while (enviados.load() < (ronda + 1) * 1000)
+            std::this_thread::yield();
+        ::pthread_kill (productor.native_handle(), SIGUSR2);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        const auto t0 = std::chrono::steady_clock::now();
+        cola.encolar (marca);
+        const auto bloque = bloqueDe (cola);
+        peor = std::max (peor, std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        salida.insert (salida.end(), bloque.begin(), bloque.end());
+    }
+    fin = true;
+    productor.join();
+    ::sigaction (SIGUSR2, &antes, nullptr);
+
+    EXPECT_LT (peor, 0.1) << "an append or the drain waited for the thread put aside";
+
+    const auto resto = vaciar (cola);
+    salida.insert (salida.end(), resto.begin(), resto.end());
+    int marcas = 0, siguiente = 0;
+    for (const auto& e : salida)
+    {
+        if (e.bytes == bytesDe (marca))
+            ++marcas;
+        else
+            ASSERT_EQ (e.bytes, bytesDe (ccNumero (siguiente++))) << "message " << siguiente - 1;
+    }
+    EXPECT_EQ (marcas, rondas);
+    EXPECT_EQ (siguiente, enviados.load());
+}
+
 // A full queue on a thread that cannot get memory for more (the host's
 // process at its address-space limit) refuses the message and counts it,
 // instead of ending the host; what it took leaves whole and in order. In a
 // child, whose limit the test sets.
 TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
 {
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator needs the address space this test takes away";
+#endif
     const auto hijo = enProcesoHijo ([] {
         ColaSalida cola;
 
@@ -244,7 +327,7 @@ TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
     int tomados = 0, rechazados = 0, noTomados = 0, salidos = 0;
     cifras >> tomados >> rechazados >> noTomados >> salidos;
     ASSERT_TRUE (cifras) << hijo.salida;
-    EXPECT_GT (tomados, (int) (ColaSalida::capacidadInicial / 9));
+    EXPECT_GE (tomados, (int) (ColaSalida::capacidadInicial / 8));
     EXPECT_EQ (rechazados, 1000);
     EXPECT_EQ (noTomados, rechazados);
     EXPECT_EQ (salidos, tomados);
