@@ -193,11 +193,13 @@ namespace
 namespace
 {
     // The queue growing under the audio thread. The message thread fills it,
-    // paced, to 64 MiB and tops up its storage as its timer does; meanwhile
-    // the audio thread appends a control change every 100 us, as dense host
-    // automation does, and runs a block (2 KiB taken out) every 1.3 ms. The
-    // same again onto a queue that already holds storage for all of it, so
-    // that nothing grows. Worst append and worst block per size reached.
+    // paced, to 64 MiB and runs what its timer runs 20 times a second, which
+    // makes segments ready ahead of the appends; meanwhile the audio thread
+    // appends a control change every 100 us, as dense host automation does,
+    // and runs a block (2 KiB taken out) every 1.3 ms. The same again onto a
+    // queue that already holds storage for all of it, so that the timer only
+    // hands out segments it has. Worst append and worst block per size
+    // reached.
     struct Tramo
     {
         double peorAnadido = 0, peorBloque = 0;
@@ -208,6 +210,7 @@ namespace
         std::vector<Tramo> tramos;
         int anadidos = 0, bloques = 0;
         long asignaciones = 0, mutex = 0;
+        bool tiempoReal = false;
     };
 
     struct Crecimiento
@@ -221,23 +224,28 @@ namespace
     {
         ColaSalida cola;
         const auto cambio = juce::MidiMessage::controllerEvent (1, 7, 100);
-        constexpr size_t porMensaje = 9;   // as the queue stores a control change
+        constexpr size_t porMensaje = 8;   // as the queue stores a control change
         constexpr int porTanda = 1000;
 
-        // The message thread's part: appends in batches, each followed by
-        // what its timer does when it grows.
-        auto llenar = [&] (std::atomic<size_t>* encolados, bool reponer, bool pausado) {
+        // The message thread's part: appends in batches, its timer's turn
+        // every 50 ms, paced to `bytesPorSegundo` (or as fast as it goes).
+        auto llenar = [&] (std::atomic<size_t>* encolados, double ritmo) {
             const auto t0 = Reloj::now();
+            auto turno = t0;
             for (size_t n = 0; n * porMensaje < limites.back(); n += porTanda)
             {
                 for (int k = 0; k < porTanda; ++k)
                     cola.encolar (cambio);
-                if (reponer)
-                    cola.reponer();
                 if (encolados != nullptr)
                     encolados->store (n * porMensaje);
-                if (pausado)
-                    std::this_thread::sleep_until (t0 + std::chrono::duration<double> ((double) (n * porMensaje) / bytesPorSegundo));
+                if (ritmo > 0)
+                    std::this_thread::sleep_until (t0 + std::chrono::duration_cast<Reloj::duration> (
+                                                            std::chrono::duration<double> ((double) (n * porMensaje) / ritmo)));
+                if (ritmo <= 0 || Reloj::now() >= turno)
+                {
+                    cola.reponer();
+                    turno += std::chrono::milliseconds (50);
+                }
             }
         };
 
@@ -246,12 +254,13 @@ namespace
         if (! creciendo)
         {
             // Storage for everything, then empty again: all of it spare.
-            llenar (nullptr, true, false);
+            llenar (nullptr, 0);
             do
             {
                 bloqueHost.clear();
                 cola.moverAlBloque (bloqueHost);
             } while (! bloqueHost.isEmpty());
+            cola.reponer();
         }
 
         Recorrido r;
@@ -260,6 +269,12 @@ namespace
         std::atomic<bool> fin { false };
         nuevos = mallocs = bloqueos = 0;
         std::thread audio ([&] {
+            // Real-time priority where allowed, as hosts give their audio
+            // threads: the figures then show the queue, not the scheduler.
+            sched_param prioridad {};
+            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+
             enHiloAudio = true;
             auto siguiente = Reloj::now();
             for (int tic = 0; ! fin.load(); ++tic)
@@ -288,8 +303,7 @@ namespace
             enHiloAudio = false;
         });
 
-        // Growing, the timer's part runs; grown, it has nothing to do.
-        llenar (&encolados, creciendo, true);
+        llenar (&encolados, bytesPorSegundo);
         fin = true;
         audio.join();
         r.asignaciones = nuevos + mallocs;
@@ -537,8 +551,9 @@ int main (int argc, char** argv)
     }
     for (const auto* c : { &crecimiento.creciendo, &crecimiento.crecida })
     {
-        std::fprintf (salida, "%-22s %d appends, %d blocks on the audio thread: %ld allocations, %ld mutexes\n",
-                      c == &crecimiento.creciendo ? "growing:" : "grown:", c->anadidos, c->bloques, c->asignaciones, c->mutex);
+        std::fprintf (salida, "%-22s %d appends, %d blocks on the audio thread%s: %ld allocations, %ld mutexes\n",
+                      c == &crecimiento.creciendo ? "growing:" : "grown:", c->anadidos, c->bloques,
+                      c->tiempoReal ? " (real-time priority)" : " (normal priority)", c->asignaciones, c->mutex);
         asigna = asigna || c->asignaciones > 0;
         bloquea = bloquea || c->mutex > 0;
     }
