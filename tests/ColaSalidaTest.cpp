@@ -270,6 +270,57 @@ TEST (ColaSalida, AnAppendPutAsideHalfwayHoldsUpNeitherOtherAppendsNorTheDrain)
     EXPECT_EQ (siguiente, enviados.load());
 }
 
+// The queue holds at most capacidadMaxima: beyond it an append is refused
+// and counted, and what was taken leaves whole and in order, the last
+// segment's slot never reused while the first is queued. In a child, which
+// takes that gigabyte for itself.
+TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrder)
+{
+    const auto hijo = enProcesoHijo ([] {
+        // Messages of the largest size a block takes, numbered in their bytes.
+        auto numerado = [] (int i) {
+            std::vector<juce::uint8> carga (ColaSalida::bytesBloqueHost - 8, 0x11);
+            for (int b = 0; b < 3; ++b)
+                carga[(size_t) b] = (juce::uint8) ((i >> (7 * b)) & 0x7f);
+            return juce::MidiMessage::createSysExMessage (carga.data(), (int) carga.size());
+        };
+        auto numeroDe = [] (const juce::uint8* datos) {
+            return datos[1] | (datos[2] << 7) | (datos[3] << 14);
+        };
+
+        ColaSalida cola;
+        int tomados = 0;
+        while (cola.encolar (numerado (tomados)))
+            ++tomados;
+        const auto rechazados = cola.rechazados();
+
+        int salidos = 0;
+        bool enOrden = true;
+        for (;;)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            cola.moverAlBloque (midi);
+            if (midi.isEmpty())
+                break;
+            for (const auto m : midi)
+                enOrden = enOrden && numeroDe (m.data) == (salidos++ & 0x1fffff);
+        }
+        return std::to_string (tomados) + " " + std::to_string (rechazados) + " " + std::to_string (salidos)
+             + (enOrden ? " in order" : " out of order");
+    }, std::chrono::seconds (60));
+    ASSERT_EQ (hijo.fallo, "");
+
+    std::istringstream cifras (hijo.salida);
+    int tomados = 0, rechazados = 0, salidos = 0;
+    cifras >> tomados >> rechazados >> salidos;
+    ASSERT_TRUE (cifras) << hijo.salida;
+    EXPECT_EQ ((size_t) tomados, ColaSalida::capacidadMaxima / ColaSalida::bytesBloqueHost);
+    EXPECT_EQ (rechazados, 1);
+    EXPECT_EQ (salidos, tomados);
+    EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
+}
+
 // A full queue on a thread that cannot get memory for more (the host's
 // process at its address-space limit) refuses the message and counts it,
 // instead of ending the host; what it took leaves whole and in order. In a
