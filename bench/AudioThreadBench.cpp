@@ -126,6 +126,7 @@ namespace
         std::string nombre;
         double mediana = 0, p99 = 0, peor = 0;
         double asignaciones = 0, mutex = 0;
+        bool soloCola = false;   // the queue's own work: no mutex may be locked
     };
 
     // Runs `preparar` (not measured: the host's and the message thread's part)
@@ -189,6 +190,145 @@ namespace
     }
 }
 
+namespace
+{
+    // The queue growing under the audio thread. The message thread fills it,
+    // paced, to 64 MiB and runs what its timer runs 20 times a second, which
+    // makes segments ready ahead of the appends; meanwhile the audio thread
+    // appends a control change every 100 us, as dense host automation does,
+    // and runs a block (2 KiB taken out) every 1.3 ms. The same again onto a
+    // queue that already holds storage for all of it, so that the timer only
+    // hands out segments it has. Worst append and worst block per size
+    // reached.
+    struct Tramo
+    {
+        double peorAnadido = 0, peorBloque = 0;
+    };
+
+    struct Recorrido
+    {
+        std::vector<Tramo> tramos;
+        int anadidos = 0, bloques = 0;
+        long asignaciones = 0, mutex = 0;
+        bool tiempoReal = false;
+    };
+
+    struct Crecimiento
+    {
+        std::string titulo;
+        std::vector<std::string> tramos;
+        Recorrido creciendo, crecida;
+    };
+
+    Recorrido recorrer (const std::vector<size_t>& limites, bool creciendo, double bytesPorSegundo)
+    {
+        ColaSalida cola;
+        const auto cambio = juce::MidiMessage::controllerEvent (1, 7, 100);
+        constexpr size_t porMensaje = 8;   // as the queue stores a control change
+        constexpr int porTanda = 1000;
+
+        // The message thread's part: appends in batches, its timer's turn
+        // every 50 ms, paced to `bytesPorSegundo` (or as fast as it goes).
+        auto llenar = [&] (std::atomic<size_t>* encolados, double ritmo) {
+            const auto t0 = Reloj::now();
+            auto turno = t0;
+            for (size_t n = 0; n * porMensaje < limites.back(); n += porTanda)
+            {
+                for (int k = 0; k < porTanda; ++k)
+                    cola.encolar (cambio);
+                if (encolados != nullptr)
+                    encolados->store (n * porMensaje);
+                if (ritmo > 0)
+                    std::this_thread::sleep_until (t0 + std::chrono::duration_cast<Reloj::duration> (
+                                                            std::chrono::duration<double> ((double) (n * porMensaje) / ritmo)));
+                if (ritmo <= 0 || Reloj::now() >= turno)
+                {
+                    cola.reponer();
+                    turno += std::chrono::milliseconds (50);
+                }
+            }
+        };
+
+        juce::MidiBuffer bloqueHost;
+        bloqueHost.ensureSize (ColaSalida::bytesBloqueHost);
+        if (! creciendo)
+        {
+            // Storage for everything, then empty again: all of it spare.
+            llenar (nullptr, 0);
+            do
+            {
+                bloqueHost.clear();
+                cola.moverAlBloque (bloqueHost);
+            } while (! bloqueHost.isEmpty());
+            cola.reponer();
+        }
+
+        Recorrido r;
+        r.tramos.resize (limites.size());
+        std::atomic<size_t> encolados { 0 };
+        std::atomic<bool> fin { false };
+        nuevos = mallocs = bloqueos = 0;
+        std::thread audio ([&] {
+            // Real-time priority where allowed, as hosts give their audio
+            // threads: the figures then show the queue, not the scheduler.
+            sched_param prioridad {};
+            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+
+            enHiloAudio = true;
+            auto siguiente = Reloj::now();
+            for (int tic = 0; ! fin.load(); ++tic)
+            {
+                siguiente += std::chrono::microseconds (100);
+                std::this_thread::sleep_until (siguiente);
+                const auto hay = encolados.load();
+                auto& tramo = r.tramos[(size_t) (std::lower_bound (limites.begin(), limites.end(), hay) - limites.begin())];
+
+                auto t0 = Reloj::now();
+                cola.encolar (cambio);
+                auto t1 = Reloj::now();
+                tramo.peorAnadido = std::max (tramo.peorAnadido, (double) std::chrono::duration_cast<std::chrono::nanoseconds> (t1 - t0).count());
+                ++r.anadidos;
+
+                if (tic % 13 == 0)
+                {
+                    bloqueHost.clear();
+                    t0 = Reloj::now();
+                    cola.moverAlBloque (bloqueHost);
+                    t1 = Reloj::now();
+                    tramo.peorBloque = std::max (tramo.peorBloque, (double) std::chrono::duration_cast<std::chrono::nanoseconds> (t1 - t0).count());
+                    ++r.bloques;
+                }
+            }
+            enHiloAudio = false;
+        });
+
+        llenar (&encolados, bytesPorSegundo);
+        fin = true;
+        audio.join();
+        r.asignaciones = nuevos + mallocs;
+        r.mutex = bloqueos;
+        return r;
+    }
+
+    // Up to 64 MiB in `segundos` seconds each way (a short run for the check).
+    Crecimiento medirCrecimiento (double segundos)
+    {
+        Crecimiento c;
+        const bool corto = segundos < 4;
+        const std::vector<size_t> limites = corto ? std::vector<size_t> { 1 << 20, 4 << 20 }
+                                                  : std::vector<size_t> { 1 << 20, 4 << 20, 16 << 20, 64 << 20 };
+        for (const auto l : limites)
+            c.tramos.push_back (std::to_string (l >> 20) + " MiB");
+        c.titulo = "the message thread grows the queue from 256 KiB to " + c.tramos.back()
+                 + " (worst append, worst block on the audio thread)";
+        const double bytesPorSegundo = (double) limites.back() / segundos;
+        c.creciendo = recorrer (limites, true, bytesPorSegundo);
+        c.crecida = recorrer (limites, false, bytesPorSegundo);
+        return c;
+    }
+}
+
 int main (int argc, char** argv)
 {
     const int bloques = argc > 1 ? std::max (1, std::atoi (argv[1])) : 20000;
@@ -238,6 +378,7 @@ int main (int argc, char** argv)
 
     std::vector<Resultado> r;
     r.push_back (medirCaso ("idle 64-sample block", bloques, [&] { midi.clear(); }, bloque));
+    r.back().soloCola = true;
 
     r.push_back (medirCaso ("sync (35 messages) + 14-byte report", bloques,
                             [&] {
@@ -294,6 +435,7 @@ int main (int argc, char** argv)
                                     casiLleno.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), k % 64);
                             },
                             [&] { p.processBlock (audio, casiLleno); }));
+    r.back().soloCola = true;
     vaciarCola();
 
     // Host automation on a host thread that never ran a block, before any
@@ -322,6 +464,23 @@ int main (int argc, char** argv)
                             true));
     recien.reset();
 
+    // The same appends straight into the queue, past half of its storage, on
+    // a thread that never ran a block: neither an allocation nor a mutex.
+    std::unique_ptr<ColaSalida> colaSola;
+    const auto cambio = juce::MidiMessage::controllerEvent (1, 5, 64);
+    r.push_back (medirCaso ("20,000 appends past half of the queue", std::max (3, std::min (bloques, 200)),
+                            [&] {
+                                colaSola.reset();
+                                colaSola = std::make_unique<ColaSalida>();
+                            },
+                            [&] {
+                                for (int i = 0; i < 20000; ++i)
+                                    colaSola->encolar (cambio);
+                            },
+                            true));
+    r.back().soloCola = true;
+    colaSola.reset();
+
     // A backlog of control changes (queued while the host did not call
     // processBlock): the first block after it, and one append on top of it.
     // The block moves at most the queue's share, so its cost stays flat once
@@ -330,9 +489,11 @@ int main (int argc, char** argv)
     for (const int atraso : { 35, 2000, 20000, 200000 })
     {
         const int rondas = std::max (3, std::min (bloques, 4000000 / atraso));
+        // Then the message thread's timer, which keeps spare storage ready.
         auto llenar = [&] (int cuantos) {
             for (int i = 0; i < cuantos; ++i)
                 p.encolar (juce::MidiMessage::controllerEvent (1, 20 + i % 64, i % 128));
+            p.midiSalida.reponer();
         };
 
         const auto nombre = std::to_string (atraso);
@@ -347,8 +508,11 @@ int main (int argc, char** argv)
                                                if (enRonda++ % 100 == 0) { vaciarCola(); llenar (atraso); }
                                            },
                                            [&] { p.encolar (mensaje); }));
+        primerBloque.back().soloCola = unaAnadidura.back().soloCola = true;
         vaciarCola();
     }
+
+    const auto crecimiento = medirCrecimiento (bloques >= 1000 ? 8.0 : 1.0);
 
     // Proves the counters see both kinds of allocation: expect 2.000 and 2.000.
     const auto calibracion = medirCaso ("calibration: a std::vector and a HeapBlock", bloques, [] {}, [] {
@@ -362,29 +526,45 @@ int main (int argc, char** argv)
 
     std::fprintf (salida, "%d blocks per case\n\n", bloques);
     std::fprintf (salida, "%-46s %10s %10s %10s %12s %12s\n", "case", "median ns", "p99 ns", "worst ns", "allocs/blk", "mutexes/blk");
-    bool asigna = false;
-    for (const auto& x : r)
-    {
+    bool asigna = false, bloquea = false;
+    auto imprimir = [&] (const Resultado& x) {
         std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n",
                       x.nombre.c_str(), x.mediana, x.p99, x.peor, x.asignaciones, x.mutex);
         asigna = asigna || x.asignaciones > 0;
-    }
+        bloquea = bloquea || (x.soloCola && x.mutex > 0);
+    };
+    for (const auto& x : r)
+        imprimir (x);
     std::fprintf (salida, "\n");
     for (const auto* lista : { &primerBloque, &unaAnadidura })
-    {
         for (const auto& x : *lista)
-        {
-            std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n",
-                          x.nombre.c_str(), x.mediana, x.p99, x.peor, x.asignaciones, x.mutex);
-            if (lista == &primerBloque)
-                asigna = asigna || x.asignaciones > 0;
-        }
+            imprimir (x);
+
+    std::fprintf (salida, "\n%s\n", crecimiento.titulo.c_str());
+    std::fprintf (salida, "%-22s %16s %16s %16s %16s\n", "queued up to", "append, growing", "append, grown", "block, growing", "block, grown");
+    for (size_t t = 0; t < crecimiento.tramos.size(); ++t)
+    {
+        const auto& g = crecimiento.creciendo.tramos[t];
+        const auto& f = crecimiento.crecida.tramos[t];
+        std::fprintf (salida, "%-22s %13.0f ns %13.0f ns %13.0f ns %13.0f ns\n", crecimiento.tramos[t].c_str(),
+                      g.peorAnadido, f.peorAnadido, g.peorBloque, f.peorBloque);
     }
+    for (const auto* c : { &crecimiento.creciendo, &crecimiento.crecida })
+    {
+        std::fprintf (salida, "%-22s %d appends, %d blocks on the audio thread%s: %ld allocations, %ld mutexes\n",
+                      c == &crecimiento.creciendo ? "growing:" : "grown:", c->anadidos, c->bloques,
+                      c->tiempoReal ? " (real-time priority)" : " (normal priority)", c->asignaciones, c->mutex);
+        asigna = asigna || c->asignaciones > 0;
+        bloquea = bloquea || c->mutex > 0;
+    }
+
     std::fprintf (salida, "\n");
     std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n", calibracion.nombre.c_str(),
                   calibracion.mediana, calibracion.p99, calibracion.peor, calibracion.asignaciones, calibracion.mutex);
     std::fprintf (salida, "\nsync + report vs baseline (median): %.2fx\n", r[1].mediana / r[2].mediana);
     std::fprintf (salida, "%s\n", asigna ? "FAIL: the audio thread allocated" : "no allocation on the audio thread");
+    std::fprintf (salida, "%s\n", bloquea ? "FAIL: the queue locked a mutex on the audio thread"
+                                           : "no mutex locked by the queue on the audio thread");
     std::fclose (salida);
-    return asigna ? 1 : 0;
+    return asigna || bloquea ? 1 : 0;
 }

@@ -1,11 +1,22 @@
+#include "support/ProcesoHijo.h"
 #include "support/ProcessorHarness.h"
 #include "support/PruebasVentana.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
+#include <sstream>
 #include <thread>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quelmora::test;
 
@@ -135,25 +146,26 @@ TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
     EXPECT_TRUE (bloqueDe (cola).empty());
 }
 
-// Past half of its room, the queue grows ahead of time only on the message
-// thread: at once for an append made there, from its timer for appends made
-// elsewhere (the audio thread among them, whichever thread it is). Only a
-// full queue grows on the thread that fills it, rather than lose a message.
-TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
+// Spare storage is added by the message thread's timer, never inside an
+// append: a knob's append runs inside the framework's listener call for its
+// parameter, which host automation of that parameter waits for. Only a full
+// queue grows on the thread that fills it, rather than lose a message.
+TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
 {
-    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 9) + 1;
-    const int masQueLlena = (int) (ColaSalida::capacidadInicial / 9) + 100;
+    // A control change takes 8 bytes of the queue's storage.
+    const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 8) + 100;
+    const int masQueLlena = (int) (ColaSalida::capacidadInicial / 8) + 100;
 
     struct Caso
     {
         const char* nombre;
         bool enHiloMensajes;
         int mensajes;
-        bool crece;
+        bool creceAlAnadir;
     };
     const Caso casos[] {
         { "past half, from a host thread", false, pasadaLaMitad, false },
-        { "past half, on the message thread", true, pasadaLaMitad, true },
+        { "past half, on the message thread", true, pasadaLaMitad, false },
         { "beyond full, from a host thread", false, masQueLlena, true },
     };
 
@@ -170,14 +182,13 @@ TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
         else
             std::thread (llenar).join();
 
-        if (caso.crece)
-            EXPECT_GE (cola.capacidad(), 2 * ColaSalida::capacidadInicial);
+        if (caso.creceAlAnadir)
+            EXPECT_GT (cola.capacidad(), ColaSalida::capacidadInicial);
         else
-        {
             EXPECT_EQ (cola.capacidad(), ColaSalida::capacidadInicial);
-            EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > ColaSalida::capacidadInicial; }))
-                << "the message thread's timer did not grow it";
-        }
+        const auto antes = cola.capacidad();
+        EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > antes; }))
+            << "the message thread's timer did not add storage";
 
         const auto salida = vaciar (cola);
         ASSERT_EQ (salida.size(), (size_t) caso.mensajes);
@@ -186,10 +197,199 @@ TEST (ColaSalida, OnlyTheMessageThreadGrowsTheQueueBeforeItIsFull)
     }
 }
 
+namespace
+{
+    // Stops the thread it interrupts for a while, wherever it was, as the
+    // scheduler may put a thread aside (one the audio thread preempts).
+    void apartarUnRato (int)
+    {
+        timespec queda { 0, 200'000'000 };
+        while (::nanosleep (&queda, &queda) != 0 && errno == EINTR)
+        {
+        }
+    }
+}
+
+// An append put aside halfway holds up neither the appends of other threads
+// nor the drain: nothing waits for it. Its message, and what was appended
+// behind it, leave once it is done, all in order.
+TEST (ColaSalida, AnAppendPutAsideHalfwayHoldsUpNeitherOtherAppendsNorTheDrain)
+{
+    ColaSalida cola;
+    struct sigaction accion {}, antes {};
+    accion.sa_handler = apartarUnRato;
+    sigemptyset (&accion.sa_mask);
+    ASSERT_EQ (::sigaction (SIGUSR2, &accion, &antes), 0);
+
+    std::atomic<bool> fin { false };
+    std::atomic<int> enviados { 0 };
+    std::thread productor ([&] {
+        for (int i = 0; ! fin.load(); ++i)
+        {
+            cola.encolar (ccNumero (i));
+            enviados.store (i + 1);
+        }
+    });
+
+    // Each round puts the appending thread aside wherever it happens to be,
+    // often in the middle of an append, then appends and drains meanwhile.
+    const auto marca = sysExDe (10, 0x55);
+    std::vector<Evento> salida;
+    double peor = 0;
+    constexpr int rondas = 10;
+    for (int ronda = 0; ronda < rondas; ++ronda)
+    {
+        while (enviados.load() < (ronda + 1) * 1000)
+            std::this_thread::yield();
+        ::pthread_kill (productor.native_handle(), SIGUSR2);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        const auto t0 = std::chrono::steady_clock::now();
+        cola.encolar (marca);
+        const auto bloque = bloqueDe (cola);
+        peor = std::max (peor, std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        salida.insert (salida.end(), bloque.begin(), bloque.end());
+    }
+    fin = true;
+    productor.join();
+    ::sigaction (SIGUSR2, &antes, nullptr);
+
+    EXPECT_LT (peor, 0.1) << "an append or the drain waited for the thread put aside";
+
+    const auto resto = vaciar (cola);
+    salida.insert (salida.end(), resto.begin(), resto.end());
+    int marcas = 0, siguiente = 0;
+    for (const auto& e : salida)
+    {
+        if (e.bytes == bytesDe (marca))
+            ++marcas;
+        else
+            ASSERT_EQ (e.bytes, bytesDe (ccNumero (siguiente++))) << "message " << siguiente - 1;
+    }
+    EXPECT_EQ (marcas, rondas);
+    EXPECT_EQ (siguiente, enviados.load());
+}
+
+// The queue holds at most capacidadMaxima: beyond it an append is refused
+// and counted, and what was taken leaves whole and in order, the last
+// segment's slot never reused while the first is queued. In a child, which
+// takes that gigabyte for itself.
+TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrder)
+{
+    const auto hijo = enProcesoHijo ([] {
+        // Messages of the largest size a block takes, numbered in their bytes.
+        auto numerado = [] (int i) {
+            std::vector<juce::uint8> carga (ColaSalida::bytesBloqueHost - 8, 0x11);
+            for (int b = 0; b < 3; ++b)
+                carga[(size_t) b] = (juce::uint8) ((i >> (7 * b)) & 0x7f);
+            return juce::MidiMessage::createSysExMessage (carga.data(), (int) carga.size());
+        };
+        auto numeroDe = [] (const juce::uint8* datos) {
+            return datos[1] | (datos[2] << 7) | (datos[3] << 14);
+        };
+
+        ColaSalida cola;
+        int tomados = 0;
+        while (cola.encolar (numerado (tomados)))
+            ++tomados;
+        const auto rechazados = cola.rechazados();
+
+        int salidos = 0;
+        bool enOrden = true;
+        for (;;)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            cola.moverAlBloque (midi);
+            if (midi.isEmpty())
+                break;
+            for (const auto m : midi)
+                enOrden = enOrden && numeroDe (m.data) == (salidos++ & 0x1fffff);
+        }
+        return std::to_string (tomados) + " " + std::to_string (rechazados) + " " + std::to_string (salidos)
+             + (enOrden ? " in order" : " out of order");
+    }, std::chrono::seconds (60));
+    ASSERT_EQ (hijo.fallo, "");
+
+    std::istringstream cifras (hijo.salida);
+    int tomados = 0, rechazados = 0, salidos = 0;
+    cifras >> tomados >> rechazados >> salidos;
+    ASSERT_TRUE (cifras) << hijo.salida;
+    EXPECT_EQ ((size_t) tomados, ColaSalida::capacidadMaxima / ColaSalida::bytesBloqueHost);
+    EXPECT_EQ (rechazados, 1);
+    EXPECT_EQ (salidos, tomados);
+    EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
+}
+
+// A full queue on a thread that cannot get memory for more (the host's
+// process at its address-space limit) refuses the message and counts it,
+// instead of ending the host; what it took leaves whole and in order. In a
+// child, whose limit the test sets.
+TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
+{
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator needs the address space this test takes away";
+#endif
+    const auto hijo = enProcesoHijo ([] {
+        ColaSalida cola;
+
+        // Room for about 1 MiB more than is mapped now.
+        long paginas = 0;
+        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld", &paginas) != 1)
+                paginas = 0;
+            std::fclose (f);
+        }
+        rlimit antes {};
+        if (paginas <= 0 || ::getrlimit (RLIMIT_AS, &antes) != 0)
+            return std::string ("no limit");
+        rlimit limite = antes;
+        limite.rlim_cur = (rlim_t) paginas * (rlim_t) ::sysconf (_SC_PAGESIZE) + (1 << 20);
+        if (::setrlimit (RLIMIT_AS, &limite) != 0)
+            return std::string ("no limit");
+
+        // Until well past the first refusal (whatever the heap had spare).
+        int tomados = 0, enviados = 0;
+        for (; enviados < 20'000'000 && cola.rechazados() < 1000; ++enviados)
+            if (cola.encolar (ccNumero (enviados)))
+                ++tomados;
+        ::setrlimit (RLIMIT_AS, &antes);
+
+        // What was taken is what was sent first, in order.
+        int salidos = 0;
+        bool enOrden = true;
+        for (;;)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            cola.moverAlBloque (midi);
+            if (midi.isEmpty())
+                break;
+            for (const auto m : midi)
+                enOrden = enOrden && bytesDe (m.getMessage()) == bytesDe (ccNumero (salidos++));
+        }
+        return std::to_string (tomados) + " " + std::to_string (cola.rechazados()) + " "
+             + std::to_string (enviados - tomados) + " " + std::to_string (salidos) + (enOrden ? " in order" : " out of order");
+    });
+    ASSERT_EQ (hijo.fallo, "");
+
+    std::istringstream cifras (hijo.salida);
+    int tomados = 0, rechazados = 0, noTomados = 0, salidos = 0;
+    cifras >> tomados >> rechazados >> noTomados >> salidos;
+    ASSERT_TRUE (cifras) << hijo.salida;
+    EXPECT_GE (tomados, (int) (ColaSalida::capacidadInicial / 8));
+    EXPECT_EQ (rechazados, 1000);
+    EXPECT_EQ (noTomados, rechazados);
+    EXPECT_EQ (salidos, tomados);
+    EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
+}
+
 // Host threads and the message thread append far more than the queue holds
-// before the audio thread starts draining, so it grows (on the message
-// thread, and on the host threads once full) while others append and drain:
-// every message arrives once, whole, in its thread's order.
+// before the audio thread starts draining, so it grows (from the message
+// thread's timer, and on any thread that finds it full) and, once the backlog
+// leaves, gives storage back, while others append and drain: every message
+// arrives once, whole, in its thread's order.
 TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLosesNothing)
 {
     ColaSalida cola;
@@ -198,7 +398,7 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
     const auto trozo = sysExDe (300, 0x33);
 
     std::atomic<int> encolados { 0 };
-    std::atomic<bool> terminado { false };
+    std::atomic<bool> terminado { false }, drenado { false };
     std::vector<std::vector<int>> recibidos (hilos + 1);
     int trozos = 0;
 
@@ -236,6 +436,7 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
         while (! terminado.load())
             recoger (i++);
         do recoger (i++); while (huboSalida);
+        drenado = true;
     });
 
     auto anadir = [&] (int h) {
@@ -258,12 +459,22 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
         if (i % 1000 == 0)
             cola.encolar (trozo);
         encolados.fetch_add (1);
+        if (i % 500 == 0)
+            cola.reponer();
         if (i % 2000 == 0)
             bombearMensajes (1);
     }
     for (auto& t : host)
         t.join();
     terminado = true;
+
+    // The timer goes on while the backlog leaves: spare storage is added and
+    // given back while the audio thread drains.
+    while (! drenado.load())
+    {
+        cola.reponer();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
     audio.join();
 
     for (int h = 0; h <= hilos; ++h)

@@ -1,5 +1,11 @@
 #include "ColaSalida.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
 namespace
 {
     // A MidiBuffer stores each event as its sample position (int32), its
@@ -10,6 +16,9 @@ namespace
     // block's 2 KiB is far fewer events than the client passes on: keeping
     // to the bytes keeps a block within both limits.
     static_assert (ColaSalida::bytesBloqueHost / (cabeceraEvento + 1) < (size_t) ColaSalida::maxEventosBloqueHost);
+
+    // Whatever a block can take fits an empty segment.
+    static_assert (ColaSalida::bytesSegmento >= ColaSalida::bytesBloqueHost);
 
     // The bytes of a message that a MidiBuffer keeps, by its own rule: a
     // System Exclusive message up to its first F7, otherwise the length its
@@ -48,6 +57,17 @@ namespace
         return cabeceraEvento + juce::readUnaligned<juce::uint16> (evento + sizeof (juce::int32));
     }
 
+    // In a segment each message takes a mark word, then its bytes, padded to
+    // a word. The mark is 0 while the message is being written, its length
+    // once it is complete, or, with the high bit set, the length of the rest
+    // of the segment that an append too long for it closed.
+    constexpr std::uint32_t marcaSalto = 0x80000000u;
+
+    constexpr std::uint32_t bytesEnSegmento (std::uint32_t n) noexcept
+    {
+        return 4 + ((n + 3) & ~3u);
+    }
+
     // Byte offset of the first event placed after sample 0: where the
     // queue goes, behind the incoming events at sample 0.
     size_t despuesDeMuestraCero (const juce::MidiBuffer& midi) noexcept
@@ -59,17 +79,86 @@ namespace
             i += tamanoEvento (d + i);
         return i;
     }
+
+    constexpr std::uint64_t tamSegmento = ColaSalida::bytesSegmento;
+    constexpr int segmentosIniciales = (int) (ColaSalida::capacidadInicial / ColaSalida::bytesSegmento);
+
+    // The most segments the message thread makes ready in one turn of its
+    // timer (4 MiB), so that no turn keeps it long.
+    constexpr int maxSegmentosPorTurno = 64;
+
+    alignas (std::max_align_t) char marcaSinMemoria;
+
+    std::uint32_t leerMarca (const std::uint32_t* palabra) noexcept
+    {
+        return __atomic_load_n (palabra, __ATOMIC_ACQUIRE);
+    }
+
+    void publicarMarca (std::uint32_t* palabra, std::uint32_t marca) noexcept
+    {
+        __atomic_store_n (palabra, marca, __ATOMIC_RELEASE);
+    }
 }
 
+ColaSalida::Segmento* const ColaSalida::sinSegmento = reinterpret_cast<ColaSalida::Segmento*> (&marcaSinMemoria);
+
 ColaSalida::ColaSalida()
+    : huecos (new std::atomic<Segmento*>[numHuecos]),
+      sinMemoria (new std::atomic<std::uint32_t>[numHuecos])
 {
-    for (auto* t : { &cola, &enVuelo })
+    for (int i = 0; i < numHuecos; ++i)
     {
-        t->midi.ensureSize (capacidadInicial);
-        t->capacidad = capacidadInicial;
+        huecos[(size_t) i].store (nullptr);
+        sinMemoria[(size_t) i].store (0);
+    }
+
+    for (int i = 0; i < segmentosIniciales; ++i)
+    {
+        auto* s = nuevoSegmento();
+        if (s == nullptr)
+        {
+            while (--i >= 0)
+                borrarSegmento (huecos[(size_t) i].load());
+            throw std::bad_alloc();
+        }
+        huecos[(size_t) i].store (s);
     }
 
     vigilante.startTimerHz (20);
+}
+
+ColaSalida::~ColaSalida()
+{
+    vigilante.stopTimer();
+
+    for (int i = 0; i < numHuecos; ++i)
+        if (auto* s = huecos[(size_t) i].load(); s != nullptr && s != sinSegmento)
+            borrarSegmento (s);
+
+    for (auto* lista : { repuestos, vaciados.load() })
+        while (lista != nullptr)
+            borrarSegmento (std::exchange (lista, lista->siguiente));
+}
+
+ColaSalida::Segmento* ColaSalida::nuevoSegmento() noexcept
+{
+    auto* s = new (std::nothrow) Segmento;
+
+    // Written once here: the thread that later appends into it finds its
+    // pages already there instead of faulting them in, and every mark reads
+    // as "being written" until its message is complete.
+    if (s != nullptr)
+    {
+        std::memset (s->palabras, 0, sizeof (s->palabras));
+        segmentos.fetch_add (1);
+    }
+    return s;
+}
+
+void ColaSalida::borrarSegmento (Segmento* s) noexcept
+{
+    delete s;
+    segmentos.fetch_sub (1);
 }
 
 bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
@@ -87,84 +176,158 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
         return false;
     }
 
-    juce::uint8 cabecera[cabeceraEvento];
-    juce::writeUnaligned<juce::int32> (cabecera, 0);
-    juce::writeUnaligned<juce::uint16> (cabecera + sizeof (juce::int32), (juce::uint16) n);
-
-    auto anadido = anadir (cabecera, datos, n);
-
-    // A full queue grows on whichever thread fills it, rather than lose a
-    // message. Host automation fills it only if the message thread has not
-    // run its timer for a long while.
-    while (anadido == Anadido::llena)
+    // A segment without memory takes nothing more: it is closed, and the
+    // message tries once more in the next one, with memory asked afresh.
+    const auto t = bytesEnSegmento ((std::uint32_t) n);
+    for (int intento = 0; intento < 2; ++intento)
     {
-        crecer (cabeceraEvento + (size_t) n);
-        anadido = anadir (cabecera, datos, n);
+        std::uint64_t pos = 0;
+        if (! reservar (t, pos))
+            break;
+
+        const auto numero = pos / tamSegmento;
+        if (auto* s = segmentoPara (numero))
+        {
+            auto* palabra = &s->palabras[(pos % tamSegmento) / 4];
+            std::memcpy (palabra + 1, datos, (size_t) n);
+            publicarMarca (palabra, (std::uint32_t) n);
+            return true;
+        }
+
+        resolverSinSegmento (numero, t);
+        for (auto fin = escrito.load (std::memory_order_relaxed); fin / tamSegmento == numero;)
+        {
+            const auto resto = (std::uint32_t) (tamSegmento - fin % tamSegmento);
+            if (escrito.compare_exchange_weak (fin, fin + resto, std::memory_order_relaxed))
+                resolverSinSegmento (numero, resto);
+        }
     }
 
-    // The append that takes the queue past half grows it at once if it is
-    // the message thread's own; for any other thread, which may be the
-    // audio thread, the message thread's timer does it.
-    if (anadido == Anadido::cruzaLaMitad && juce::MessageManager::existsAndIsCurrentThread())
-        crecer (0);
-    return true;
+    rechazos.fetch_add (1);
+    return false;
 }
 
-ColaSalida::Anadido ColaSalida::anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept
+bool ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (bloqueo);
-    auto& bytes = cola.midi.data;
-    const auto antes = (size_t) bytes.size();
-    const auto despues = antes + cabeceraEvento + (size_t) n;
-    if (despues > cola.capacidad)
-        return Anadido::llena;
-
-    // Every queued event sits at sample 0, so it simply goes last: no walk
-    // past what is already queued, as MidiBuffer::addEvent would do.
-    bytes.addArray (cabecera, (int) cabeceraEvento);
-    bytes.addArray (datos, n);
-
-    const auto mitad = cola.capacidad / 2;
-    return antes <= mitad && despues > mitad ? Anadido::cruzaLaMitad : Anadido::dentro;
-}
-
-// Doubles the room for appends, to at least twice what is queued plus
-// `masBytes`. Allocating, and freeing the old storage, happen outside the
-// lock; under it, only the copy of what is queued and a swap.
-void ColaSalida::crecer (size_t masBytes)
-{
-    size_t nueva = 0;
+    // One step that no other thread can hold up. A message never straddles
+    // two segments: one that does not fit the rest of its segment closes it
+    // for everybody and goes to the next.
+    pos = escrito.load (std::memory_order_relaxed);
+    for (;;)
     {
-        const juce::SpinLock::ScopedLockType lock (bloqueo);
-        nueva = juce::jmax (cola.capacidad * 2, ((size_t) cola.midi.data.size() + masBytes) * 2);
+        if (pos + t > leido.load (std::memory_order_relaxed) + capacidadMaxima)
+            return false;
+
+        const auto desplazamiento = pos % tamSegmento;
+        if (desplazamiento + t <= tamSegmento)
+        {
+            if (escrito.compare_exchange_weak (pos, pos + t, std::memory_order_relaxed))
+                return true;
+            continue;
+        }
+
+        const auto resto = (std::uint32_t) (tamSegmento - desplazamiento);
+        if (escrito.compare_exchange_weak (pos, pos + resto, std::memory_order_relaxed))
+        {
+            if (auto* s = segmentoPara (pos / tamSegmento))
+                publicarMarca (&s->palabras[desplazamiento / 4], marcaSalto | resto);
+            else
+                resolverSinSegmento (pos / tamSegmento, resto);
+            pos += resto;
+        }
+    }
+}
+
+ColaSalida::Segmento* ColaSalida::segmentoPara (std::uint64_t numero) noexcept
+{
+    auto& hueco = huecos[(size_t) (numero % numHuecos)];
+    auto* s = hueco.load (std::memory_order_acquire);
+    if (s == sinSegmento)
+        return nullptr;
+    if (s != nullptr)
+        return s;
+
+    // The message thread has not got it ready: this thread adds it itself,
+    // rather than lose the message, or marks it as refused memory. Whoever
+    // is first decides for every message in that segment.
+    auto* nuevo = nuevoSegmento();
+    Segmento* habia = nullptr;
+    if (hueco.compare_exchange_strong (habia, nuevo != nullptr ? nuevo : sinSegmento, std::memory_order_acq_rel))
+        return nuevo;
+
+    if (nuevo != nullptr)
+        devolverVaciado (nuevo);   // unused: cleared and kept by the message thread
+    return habia == sinSegmento ? nullptr : habia;
+}
+
+void ColaSalida::resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes) noexcept
+{
+    sinMemoria[(size_t) (numero % numHuecos)].fetch_add (bytes, std::memory_order_release);
+}
+
+void ColaSalida::devolverVaciado (Segmento* s) noexcept
+{
+    // Any thread pushes; the message thread only ever takes the whole list.
+    s->siguiente = vaciados.load (std::memory_order_relaxed);
+    while (! vaciados.compare_exchange_weak (s->siguiente, s, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
+void ColaSalida::reponer() noexcept
+{
+    // Emptied segments: cleared for their next use.
+    for (auto* s = vaciados.exchange (nullptr, std::memory_order_acquire); s != nullptr;)
+    {
+        auto* siguiente = s->siguiente;
+        std::memset (s->palabras, 0, sizeof (s->palabras));
+        s->siguiente = std::exchange (repuestos, s);
+        ++numRepuestos;
+        s = siguiente;
     }
 
-    Tramo mayor;
-    mayor.midi.ensureSize (nueva);
-    mayor.capacidad = nueva;
+    // As many segments ready past the one being written as the queue takes,
+    // and at least the three it starts with.
+    const auto primero = leido.load (std::memory_order_acquire) / tamSegmento;
+    const auto actual = escrito.load (std::memory_order_relaxed) / tamSegmento;
+    const auto enUso = actual - primero + 1;
+    const auto hasta = std::min (actual + std::max<std::uint64_t> (enUso, segmentosIniciales - 1),
+                                 primero + (std::uint64_t) numHuecos - 2);
 
-    const juce::SpinLock::ScopedLockType lock (bloqueo);
-    if (cola.capacidad >= nueva)
-        return;   // grown meanwhile by another thread
-    mayor.midi.data.addArray (cola.midi.data.begin(), cola.midi.data.size());
-    cola.intercambiar (mayor);
-}
-
-void ColaSalida::crecerSiPasaDeLaMitad()
-{
-    bool pasada = false;
+    int hechos = 0;
+    for (auto numero = actual; numero <= hasta && hechos < maxSegmentosPorTurno; ++numero)
     {
-        const juce::SpinLock::ScopedLockType lock (bloqueo);
-        pasada = (size_t) cola.midi.data.size() > cola.capacidad / 2;
-    }
-    if (pasada)
-        crecer (0);
-}
+        auto& hueco = huecos[(size_t) (numero % numHuecos)];
+        if (hueco.load (std::memory_order_relaxed) != nullptr)
+            continue;
 
-size_t ColaSalida::capacidad() const noexcept
-{
-    const juce::SpinLock::ScopedLockType lock (bloqueo);
-    return cola.capacidad;
+        Segmento* s = nullptr;
+        if (repuestos != nullptr)
+        {
+            s = std::exchange (repuestos, repuestos->siguiente);
+            --numRepuestos;
+        }
+        else if ((s = nuevoSegmento()) == nullptr)
+            break;
+        ++hechos;
+
+        Segmento* habia = nullptr;
+        if (! hueco.compare_exchange_strong (habia, s, std::memory_order_release, std::memory_order_relaxed))
+        {
+            s->siguiente = std::exchange (repuestos, s);   // an append got there first
+            ++numRepuestos;
+        }
+    }
+
+    // After a long backlog has left, one spare segment a turn, never the lot
+    // at once: giving memory back to the system stalls the page faults of
+    // every thread of the process while it runs.
+    const auto necesarios = (int) std::min<std::uint64_t> (2 * enUso + segmentosIniciales, numHuecos);
+    if (repuestos != nullptr && segmentos.load() > 2 * necesarios)
+    {
+        borrarSegmento (std::exchange (repuestos, repuestos->siguiente));
+        --numRepuestos;
+    }
 }
 
 void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
@@ -173,47 +336,65 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
     // incoming events. The first message that does not fit stops the block,
     // so nothing overtakes it.
     const auto entrantes = (size_t) midi.data.size();
-    auto libres = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
-    auto destino = despuesDeMuestraCero (midi);
-    bool tomada = false;
+    auto sitio = bytesBloqueHost > entrantes ? bytesBloqueHost - entrantes : 0;
 
+    // Gathered as the host's buffer stores them, then inserted at once.
+    juce::uint8 lote[bytesBloqueHost];
+    size_t enLote = 0;
+
+    auto pos = leido.load (std::memory_order_relaxed);
     for (;;)
     {
-        if (cursor >= (size_t) enVuelo.midi.data.size())
+        const auto numero = pos / tamSegmento;
+        const auto desplazamiento = (size_t) (pos % tamSegmento);
+        auto& hueco = huecos[(size_t) (numero % numHuecos)];
+        auto* s = hueco.load (std::memory_order_acquire);
+
+        // Not there yet: its first message is still being written.
+        if (s == nullptr)
+            break;
+
+        // Memory refused: nothing in it was kept. Skipped once every append
+        // that had a place in it has given that place up.
+        if (s == sinSegmento)
         {
-            // Take what was appended since, once a block: a message
-            // appended after this waits for the next block.
-            if (tomada)
-                return;
-            enVuelo.midi.clear();
-            cursor = 0;
-            {
-                const juce::SpinLock::ScopedLockType lock (bloqueo);
-                enVuelo.intercambiar (cola);
-            }
-            tomada = true;
+            auto& resueltos = sinMemoria[(size_t) (numero % numHuecos)];
+            if (resueltos.load (std::memory_order_acquire) < tamSegmento - desplazamiento)
+                break;
+            resueltos.store (0, std::memory_order_relaxed);
+            hueco.store (nullptr, std::memory_order_release);
+            pos = (numero + 1) * tamSegmento;
             continue;
         }
 
-        const auto* d = enVuelo.midi.data.begin();
-        const auto fin = (size_t) enVuelo.midi.data.size();
-        const auto inicio = cursor;
-        while (cursor < fin)
+        const auto marca = leerMarca (&s->palabras[desplazamiento / 4]);
+        if (marca == 0)
+            break;   // still being written: it and everything behind it wait
+
+        if ((marca & marcaSalto) != 0)
+            pos += marca & ~marcaSalto;
+        else
         {
-            const auto t = tamanoEvento (d + cursor);
-            if (t > libres)
+            const auto t = cabeceraEvento + marca;
+            if (t > sitio)
                 break;
-            libres -= t;
-            cursor += t;
+            juce::writeUnaligned<juce::int32> (lote + enLote, 0);
+            juce::writeUnaligned<juce::uint16> (lote + enLote + sizeof (juce::int32), (juce::uint16) marca);
+            std::memcpy (lote + enLote + cabeceraEvento, &s->palabras[desplazamiento / 4 + 1], marca);
+            enLote += t;
+            sitio -= t;
+            pos += bytesEnSegmento (marca);
         }
 
-        // One insertion for the whole run, behind the incoming events at
-        // sample 0 and before the later ones.
-        const auto cuantos = cursor - inicio;
-        midi.data.insertArray ((int) destino, d + inicio, (int) cuantos);
-        destino += cuantos;
-
-        if (cursor < fin)
-            return;
+        // Every message in it handed out: the segment goes back.
+        if (pos % tamSegmento == 0)
+        {
+            hueco.store (nullptr, std::memory_order_release);
+            devolverVaciado (s);
+        }
     }
+    leido.store (pos, std::memory_order_release);
+
+    // Behind the incoming events at sample 0 and before the later ones.
+    midi.data.insertArray ((int) despuesDeMuestraCero (midi), lote, (int) enLote);
 }

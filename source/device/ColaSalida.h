@@ -4,12 +4,24 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 // The messages for the instrument on their way out. Any thread appends; the
 // audio thread moves them into each block at sample 0, behind the incoming
 // events at sample 0 and before later ones, byte for byte as a MidiBuffer
 // stores them. What does not fit a block leaves in the following ones, in
 // order.
+//
+// Nobody takes a lock, so nobody waits for a thread the scheduler has put
+// aside: an append claims its place in one atomic step and marks its message
+// complete once written; the drain hands out complete messages in order and
+// stops at the first one still being written, which leaves with the next
+// block. Messages live in segments of fixed size and never move. The
+// message thread keeps segments ready ahead of the appends, written to
+// beforehand, and clears the ones the drain has emptied for their next use,
+// so that neither an append nor the drain waits on the allocator, on a page
+// fault, or on a copy whose length grows with what is queued.
 class ColaSalida
 {
 public:
@@ -21,63 +33,86 @@ public:
     static constexpr int maxEventosBloqueHost = 2048;
     static constexpr size_t bytesBloqueHost = 2048;   // as a MidiBuffer stores them
 
-    // Bytes the queue holds without allocating (about 29,000 control changes
-    // or 850 wavetable chunks). Past half of it the message thread grows it.
-    static constexpr size_t capacidadInicial = 256 * 1024;
+    // One segment holds 8,192 control changes or 215 wavetable chunks.
+    static constexpr size_t bytesSegmento = 64 * 1024;
+
+    // Storage held from the start (32,768 control changes or 860 wavetable
+    // chunks), and the most the queue ever holds (about 134 million control
+    // changes): an append beyond it is refused and counted.
+    static constexpr size_t capacidadInicial = 4 * bytesSegmento;
+    static constexpr int numHuecos = 16384;
+    static constexpr size_t capacidadMaxima = (size_t) (numHuecos - 2) * bytesSegmento;
 
     ColaSalida();
+    ~ColaSalida();
 
-    // Any thread: appends one message at sample 0. Costs the same whatever
-    // is already queued, and allocates only on the message thread, or on the
-    // thread that finds the queue full (rather than lose the message).
-    // Refuses, returning false and counting it, data a MidiBuffer would not
-    // keep, and a message that takes more than a block's 2 KiB as stored:
-    // no block could ever take it.
+    // Any thread: appends one message at sample 0. Never waits for another
+    // thread, costs the same whatever is already queued, and allocates only
+    // when the message thread has not got a segment ready in time (rather
+    // than lose the message); when that memory is refused, the message is
+    // refused and counted. Also refuses, returning false and counting it,
+    // data a MidiBuffer would not keep, and a message that takes more than a
+    // block's 2 KiB as stored: no block could ever take it.
     bool encolar (const juce::MidiMessage& mensaje) noexcept;
 
     // Audio thread: moves into the host's block as many queued messages as
     // fit beside its incoming events; the rest wait, in order, for the
-    // following blocks.
+    // following blocks. Never waits for another thread.
     void moverAlBloque (juce::MidiBuffer& midi) noexcept;
 
-    // Bytes that appends take now without allocating.
-    size_t capacidad() const noexcept;
+    // Message thread (its timer calls this 20 times a second): clears the
+    // segments the drain has emptied, keeps as many segments ready ahead of
+    // the appends as the queue takes (at most 4 MiB more a turn), and gives
+    // spare storage far beyond that back, a segment a turn.
+    void reponer() noexcept;
+
+    // Bytes of storage held: queued, ready and spare.
+    size_t capacidad() const noexcept { return (size_t) segmentos.load() * bytesSegmento; }
 
     // Messages refused so far.
     int rechazados() const noexcept { return rechazos.load(); }
 
 private:
-    // A buffer and the bytes allocated for it, which MidiBuffer does not tell.
-    struct Tramo
+    // Words, so that each message's mark can be read and written atomically.
+    struct Segmento
     {
-        juce::MidiBuffer midi;
-        size_t capacidad = 0;
-
-        void intercambiar (Tramo& otro) noexcept
-        {
-            midi.swapWith (otro.midi);
-            std::swap (capacidad, otro.capacidad);
-        }
+        Segmento* siguiente = nullptr;   // in a list of spare or emptied segments
+        std::uint32_t palabras[bytesSegmento / 4];
     };
 
-    enum class Anadido { dentro, cruzaLaMitad, llena };
-    Anadido anadir (const juce::uint8* cabecera, const juce::uint8* datos, int n) noexcept;
-    void crecer (size_t masBytes);
-    void crecerSiPasaDeLaMitad();
+    // Stands in a slot for a segment whose memory was refused; never read.
+    static Segmento* const sinSegmento;
 
-    // Appenders and the drain meet only here, for the copy of one message,
-    // for the swap of the queue with the spare buffer, which the audio
-    // thread then hands out from its own cursor, a share per block, or for
-    // the copy of what is queued into a larger buffer.
-    mutable juce::SpinLock bloqueo;
-    Tramo cola;      // under the lock
-    Tramo enVuelo;   // audio thread only, but for the swap
-    size_t cursor = 0;
+    Segmento* nuevoSegmento() noexcept;
+    void borrarSegmento (Segmento* s) noexcept;
+    bool reservar (std::uint32_t bytes, std::uint64_t& pos) noexcept;
+    Segmento* segmentoPara (std::uint64_t numero) noexcept;
+    void resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes) noexcept;
+    void devolverVaciado (Segmento* s) noexcept;
+
+    // Bytes claimed by appends and bytes handed out by the drain, counted
+    // from the start: segment number n covers [n, n + 1) times its size.
+    std::atomic<std::uint64_t> escrito { 0 };
+    std::atomic<std::uint64_t> leido { 0 };   // written by the drain only
+
+    // Segment number n lives in slot n % numHuecos while queued or ready.
+    // A slot may instead hold the mark of a segment whose memory was refused:
+    // its messages were refused, and the drain skips it once every one of
+    // them has given up its place (counted in its sinMemoria slot).
+    std::unique_ptr<std::atomic<Segmento*>[]> huecos;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> sinMemoria;
+
+    std::atomic<Segmento*> vaciados { nullptr };   // emptied, for the message thread to clear
+    std::atomic<int> segmentos { 0 };              // allocated
     std::atomic<int> rechazos { 0 };
 
-    // Grows the queue past half on the message thread, for appends made on
-    // other threads (host automation, on the audio thread or not).
-    juce::TimedCallback vigilante { [this] { crecerSiPasaDeLaMitad(); } };
+    // Message thread only: cleared segments, not in a slot.
+    Segmento* repuestos = nullptr;
+    int numRepuestos = 0;
+
+    // Keeps segments ready for appends made on other threads (host
+    // automation, on the audio thread or not), outside any call that appends.
+    juce::TimedCallback vigilante { [this] { reponer(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ColaSalida)
 };
