@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -55,6 +56,25 @@ namespace
         for (auto b = bloqueDe (cola); ! b.empty(); b = bloqueDe (cola))
             todo.insert (todo.end(), b.begin(), b.end());
         return todo;
+    }
+
+    // Empties the queue block by block, without keeping what left: how many
+    // messages left, and whether each was the one `esperado` expects at its
+    // place.
+    std::pair<int, bool> vaciarComprobando (ColaSalida& cola, const std::function<bool (const juce::MidiMessage&, int)>& esperado)
+    {
+        int salidos = 0;
+        bool todos = true;
+        for (;;)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            cola.moverAlBloque (midi);
+            if (midi.isEmpty())
+                return { salidos, todos };
+            for (const auto m : midi)
+                todos = esperado (m.getMessage(), salidos++) && todos;
+        }
     }
 
     std::vector<Evento> enMuestraCero (const std::vector<juce::MidiMessage>& mensajes)
@@ -294,18 +314,9 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
             ++tomados;
         const auto rechazados = cola.rechazados();
 
-        int salidos = 0;
-        bool enOrden = true;
-        for (;;)
-        {
-            juce::MidiBuffer midi;
-            midi.ensureSize (ColaSalida::bytesBloqueHost);
-            cola.moverAlBloque (midi);
-            if (midi.isEmpty())
-                break;
-            for (const auto m : midi)
-                enOrden = enOrden && numeroDe (m.data) == (salidos++ & 0x1fffff);
-        }
+        const auto [salidos, enOrden] = vaciarComprobando (cola, [&] (const juce::MidiMessage& m, int i) {
+            return numeroDe (m.getRawData()) == (i & 0x1fffff);
+        });
         return std::to_string (tomados) + " " + std::to_string (rechazados) + " " + std::to_string (salidos)
              + (enOrden ? " in order" : " out of order");
     }, std::chrono::seconds (60));
@@ -357,18 +368,9 @@ TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
         ::setrlimit (RLIMIT_AS, &antes);
 
         // What was taken is what was sent first, in order.
-        int salidos = 0;
-        bool enOrden = true;
-        for (;;)
-        {
-            juce::MidiBuffer midi;
-            midi.ensureSize (ColaSalida::bytesBloqueHost);
-            cola.moverAlBloque (midi);
-            if (midi.isEmpty())
-                break;
-            for (const auto m : midi)
-                enOrden = enOrden && bytesDe (m.getMessage()) == bytesDe (ccNumero (salidos++));
-        }
+        const auto [salidos, enOrden] = vaciarComprobando (cola, [] (const juce::MidiMessage& m, int i) {
+            return bytesDe (m) == bytesDe (ccNumero (i));
+        });
         return std::to_string (tomados) + " " + std::to_string (cola.rechazados()) + " "
              + std::to_string (enviados - tomados) + " " + std::to_string (salidos) + (enOrden ? " in order" : " out of order");
     });

@@ -752,50 +752,65 @@ namespace
     }
 }
 
+namespace
+{
+    // In a child: `preparar` makes standard output an output that stops
+    // taking lines and returns what reads it so far (nothing when it could
+    // not). Many maps' lines fill it, then the instance is deleted: that
+    // takes well under a second, the host's own descriptor is still
+    // blocking, and what got out is a prefix of the lines, in order, ending
+    // on a line end where `lineasEnteras`.
+    void borrarConLaSalidaParada (const MuchosMapas& mapas, const std::function<std::function<std::string()>()>& preparar,
+                                  bool lineasEnteras)
+    {
+        const auto hijo = enProcesoHijo ([&] {
+            const auto leer = preparar();
+            if (! leer)
+                return std::string ("could not prepare the output");
+
+            auto p = std::make_unique<QuelmoraProAudioProcessor>();
+            mapas.enBloques (*p);
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled it
+            const bool bloqueante = salidaBloqueante();
+            const auto segundos = segundosEnBorrar (p);
+            return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leer();
+        }, std::chrono::seconds (10));
+        ASSERT_EQ (hijo.fallo, "");
+
+        const auto fin = hijo.salida.find ('\n');
+        ASSERT_NE (fin, std::string::npos) << hijo.salida;
+        EXPECT_LT (std::stod (hijo.salida), 1.0);
+        EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
+
+        const auto leido = hijo.salida.substr (fin + 1);
+        ASSERT_FALSE (leido.empty());
+        EXPECT_LT (leido.size(), mapas.esperado.size());
+        if (lineasEnteras)
+            EXPECT_EQ (leido.back(), '\n');
+        EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+    }
+}
+
 // A host whose standard output is a terminal nobody reads: deleting an
-// instance returns at once and the host goes on. In a child, which a writer
-// stuck in the terminal brings down when it is killed.
+// instance returns at once and the host goes on. A terminal may take part of
+// a line. In a child, which a writer stuck in the terminal brings down when
+// it is killed.
 TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
 {
     GuardaMapaCC mapa;
-    const MuchosMapas mapas;
-
-    const auto hijo = enProcesoHijo ([&] {
+    borrarConLaSalidaParada (MuchosMapas(), [] {
         const int maestro = salidaATerminalSinLector();
-        if (maestro < 0)
-            return std::string ("no terminal");
-
-        auto p = std::make_unique<QuelmoraProAudioProcessor>();
-        mapas.enBloques (*p);
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the terminal
-        const bool bloqueante = salidaBloqueante();
-        const auto segundos = segundosEnBorrar (p);
-        return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leerTerminal (maestro);
-    }, std::chrono::seconds (10));
-    ASSERT_EQ (hijo.fallo, "");
-
-    const auto fin = hijo.salida.find ('\n');
-    ASSERT_NE (fin, std::string::npos) << hijo.salida;
-    EXPECT_LT (std::stod (hijo.salida), 1.0);
-    EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
-
-    // A prefix of the lines, in order; a terminal may take part of a line.
-    const auto leido = hijo.salida.substr (fin + 1);
-    EXPECT_FALSE (leido.empty());
-    EXPECT_LT (leido.size(), mapas.esperado.size());
-    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+        return maestro < 0 ? std::function<std::string()>() : [maestro] { return leerTerminal (maestro); };
+    }, false);
 }
 
 // A host whose standard output is a socket nobody reads (a log collector
-// that has stalled): deleting an instance returns at once, what got out are
-// whole lines in order, and the host's own descriptor is still blocking. In
-// a child, which a writer stuck in the socket would keep from finishing.
+// that has stalled). In a child, which a writer stuck in the socket would
+// keep from finishing.
 TEST (ReportDiagnostics, AStalledSocketDoesNotHoldUpDeletingAnInstance)
 {
     GuardaMapaCC mapa;
-    const MuchosMapas mapas;
-
-    const auto hijo = enProcesoHijo ([&] {
+    borrarConLaSalidaParada (MuchosMapas(), [] {
         // A send buffer small enough for the lines to overfill it with what
         // waits in the writer besides (a default one takes ~200 KB).
         int par[2];
@@ -803,28 +818,10 @@ TEST (ReportDiagnostics, AStalledSocketDoesNotHoldUpDeletingAnInstance)
         if (::socketpair (AF_UNIX, SOCK_STREAM, 0, par) != 0
             || ::setsockopt (par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof (envio)) != 0
             || ::dup2 (par[0], 1) < 0)
-            return std::string ("no socket");
+            return std::function<std::string()>();
         ::close (par[0]);
-
-        auto p = std::make_unique<QuelmoraProAudioProcessor>();
-        mapas.enBloques (*p);
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // the writer has filled the socket
-        const bool bloqueante = salidaBloqueante();
-        const auto segundos = segundosEnBorrar (p);
-        return std::to_string (segundos) + (bloqueante ? " blocking\n" : " non-blocking\n") + leerSinEsperar (par[1]);
-    }, std::chrono::seconds (10));
-    ASSERT_EQ (hijo.fallo, "");
-
-    const auto fin = hijo.salida.find ('\n');
-    ASSERT_NE (fin, std::string::npos) << hijo.salida;
-    EXPECT_LT (std::stod (hijo.salida), 1.0);
-    EXPECT_NE (hijo.salida.find (" blocking\n"), std::string::npos) << "the host's own standard output was made non-blocking";
-
-    const auto leido = hijo.salida.substr (fin + 1);
-    ASSERT_FALSE (leido.empty());
-    EXPECT_LT (leido.size(), mapas.esperado.size());
-    EXPECT_EQ (leido.back(), '\n');
-    EXPECT_EQ (mapas.esperado.compare (0, leido.size(), leido), 0);
+        return std::function<std::string()> ([lectura = par[1]] { return leerSinEsperar (lectura); });
+    }, true);
 }
 
 // A host started in the background of its terminal (`host &`) where `stty
