@@ -23,6 +23,12 @@ using namespace quelmora::test;
 
 namespace
 {
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr bool conSanitizador = true;
+#else
+    constexpr bool conSanitizador = false;
+#endif
+
     // Message `i` of a run of distinct control changes.
     juce::MidiMessage ccNumero (int i)
     {
@@ -223,10 +229,12 @@ namespace
     // scheduler may put a thread aside (one the audio thread preempts).
     void apartarUnRato (int)
     {
+        const int errnoAntes = errno;
         timespec queda { 0, 200'000'000 };
         while (::nanosleep (&queda, &queda) != 0 && errno == EINTR)
         {
         }
+        errno = errnoAntes;
     }
 }
 
@@ -296,6 +304,8 @@ TEST (ColaSalida, AnAppendPutAsideHalfwayHoldsUpNeitherOtherAppendsNorTheDrain)
 // takes that gigabyte for itself.
 TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrder)
 {
+    if (conSanitizador)
+        GTEST_SKIP() << "a gigabyte written and read under a sanitizer takes minutes";
     const auto hijo = enProcesoHijo ([] {
         // Messages of the largest size a block takes, numbered in their bytes.
         auto numerado = [] (int i) {
@@ -338,9 +348,8 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
 // child, whose limit the test sets.
 TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
 {
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's own allocator needs the address space this test takes away";
-#endif
+    if (conSanitizador)
+        GTEST_SKIP() << "a sanitizer's own allocator needs the address space this test takes away";
     const auto hijo = enProcesoHijo ([] {
         ColaSalida cola;
 
