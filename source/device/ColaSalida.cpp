@@ -215,7 +215,9 @@ bool ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
     pos = escrito.load (std::memory_order_relaxed);
     for (;;)
     {
-        if (pos + t > leido.load (std::memory_order_relaxed) + capacidadMaxima)
+        // Acquire: the drain empties a segment's slot before it moves on, so a
+        // slot this place reuses is seen empty.
+        if (pos + t > leido.load (std::memory_order_acquire) + capacidadMaxima)
             return false;
 
         const auto desplazamiento = pos % tamSegmento;
@@ -282,7 +284,6 @@ void ColaSalida::reponer() noexcept
         auto* siguiente = s->siguiente;
         std::memset (s->palabras, 0, sizeof (s->palabras));
         s->siguiente = std::exchange (repuestos, s);
-        ++numRepuestos;
         s = siguiente;
     }
 
@@ -303,20 +304,14 @@ void ColaSalida::reponer() noexcept
 
         Segmento* s = nullptr;
         if (repuestos != nullptr)
-        {
             s = std::exchange (repuestos, repuestos->siguiente);
-            --numRepuestos;
-        }
         else if ((s = nuevoSegmento()) == nullptr)
             break;
         ++hechos;
 
         Segmento* habia = nullptr;
         if (! hueco.compare_exchange_strong (habia, s, std::memory_order_release, std::memory_order_relaxed))
-        {
             s->siguiente = std::exchange (repuestos, s);   // an append got there first
-            ++numRepuestos;
-        }
     }
 
     // After a long backlog has left, one spare segment a turn, never the lot
@@ -324,10 +319,7 @@ void ColaSalida::reponer() noexcept
     // every thread of the process while it runs.
     const auto necesarios = (int) std::min<std::uint64_t> (2 * enUso + segmentosIniciales, numHuecos);
     if (repuestos != nullptr && segmentos.load() > 2 * necesarios)
-    {
         borrarSegmento (std::exchange (repuestos, repuestos->siguiente));
-        --numRepuestos;
-    }
 }
 
 void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept

@@ -108,7 +108,6 @@ private:
 
     // Message thread only: cleared segments, not in a slot.
     Segmento* repuestos = nullptr;
-    int numRepuestos = 0;
 
     // Keeps segments ready for appends made on other threads (host
     // automation, on the audio thread or not), outside any call that appends.
