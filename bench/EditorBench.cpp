@@ -13,6 +13,7 @@
 // size of the window, as a host's back buffer would take it. The window runs
 // with a temporary HOME (no settings file of the user's is read or written).
 #include "../tools/common/CasaTemporal.h"
+#include "../tools/common/TextoDeClaves.h"
 
 #include "device/PluginProcessor.h"
 #include "editor/LecturaJson.h"
@@ -109,30 +110,6 @@ namespace
         std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> botones;
     };
 
-    // Objects of porObjeto keys each, in one list, as many as the value limit
-    // takes; a single object, in no list, when porObjeto reaches the limit.
-    // The keys are the prefix and five digits, each holding 0, taken in turn
-    // from `distintas` names in descending order, so that every new name goes
-    // to the front of the framework's sorted pool of names.
-    std::string textoDeClaves (const std::string& prefijo, int porObjeto, int distintas)
-    {
-        const bool uno = porObjeto >= valoresMaximosJson - 1;
-        const int objetos = uno ? 1 : (valoresMaximosJson - 1) / (porObjeto + 1);
-        std::string t = uno ? "" : "[";
-        for (int o = 0, n = 0; o < objetos; ++o)
-        {
-            t += o > 0 ? ",{" : "{";
-            for (int k = 0; k < porObjeto; ++k, ++n)
-            {
-                char clave[12];
-                std::snprintf (clave, sizeof (clave), "%05d", distintas - 1 - n % distintas);
-                t += (k > 0 ? ",\"" : "\"") + prefijo + clave + "\":0";
-            }
-            t += "}";
-        }
-        return uno ? t : t + "]";
-    }
-
     void vaciarSalida (QuelmoraProAudioProcessor& p)
     {
         juce::AudioBuffer<float> audio (0, 64);
@@ -174,7 +151,9 @@ int main (int argc, char** argv)
             bool leido = false;
             for (int i = 0; i < std::min (rondas, 10); ++i)
             {
-                texto = textoDeClaves ("r" + std::to_string (i) + "k", c.porObjeto, c.distintas);
+                // As many objects as the value limit takes; one object alone at the limit.
+                const int objetos = c.porObjeto >= valoresMaximosJson - 1 ? 1 : (valoresMaximosJson - 1) / (c.porObjeto + 1);
+                texto = textoDeClaves (objetos * c.porObjeto, c.porObjeto, c.distintas, "r" + std::to_string (i) + "k");
                 juce::StringPool::getGlobalPool().garbageCollect();
                 t.push_back (microsegundos ([&] { leido = ! parsearJsonEstricto (texto.data(), texto.size()).isVoid(); }));
             }

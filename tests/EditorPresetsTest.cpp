@@ -8,6 +8,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/PruebasVentana.h"
 #include "support/Vigia.h"
+#include "../tools/common/TextoDeClaves.h"
 
 #include <gtest/gtest.h>
 
@@ -663,15 +664,7 @@ TEST_F (EditorPresets, HostileFilesNeitherCrashNorBlockNorApply)
     // porObjeto keys in each of `objetos` objects in a list (one object alone
     // when objetos is 1), all different.
     const auto claves = [] (int porObjeto, int objetos) {
-        std::string t = objetos > 1 ? "[" : "";
-        for (int o = 0; o < objetos; ++o)
-        {
-            t += o > 0 ? ",{" : "{";
-            for (int k = 0; k < porObjeto; ++k)
-                t += (k > 0 ? ",\"k" : "\"k") + std::to_string (o * porObjeto + k) + "\":0";
-            t += "}";
-        }
-        return juce::String (objetos > 1 ? t + "]" : t);
+        return juce::String (textoDeClaves (porObjeto * objetos, porObjeto, porObjeto * objetos));
     };
     struct Caso { const char* caso; Texto texto; const char* especial; };
     const Caso casos[] = {

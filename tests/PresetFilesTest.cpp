@@ -8,10 +8,10 @@
 #include "editor/PresetFiles.h"
 #include "device/parametros.h"
 #include "BinaryData.h"
+#include "../tools/common/TextoDeClaves.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -347,20 +347,10 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
 {
     const auto repetido = [] (const char* t, int n) { return juce::String::repeatedString (t, n).toStdString(); };
     const auto anidado = [&] (int n) { return repetido ("[", n) + repetido ("]", n); };
-    // The keys "k<desde>" ... in one object; n different keys in a list of
-    // objects each as full as allowed.
-    const auto objeto = [] (int desde, int n) {
-        std::string t = "{";
-        for (int k = desde; k < desde + n; ++k)
-            t += (k > desde ? ",\"k" : "\"k") + std::to_string (k) + "\":0";
-        return t + "}";
-    };
-    const auto claves = [&] (int n) {
-        std::string t = "[";
-        for (int k = 0; k < n; k += clavesMaximasPorObjetoJson)
-            t += (k > 0 ? "," : "") + objeto (k, std::min (clavesMaximasPorObjetoJson, n - k));
-        return t + "]";
-    };
+    // n different keys in one object; n different keys in a list of objects
+    // each as full as allowed.
+    const auto objeto = [] (int n) { return textoDeClaves (n, n, n); };
+    const auto claves = [] (int n) { return textoDeClaves (n, clavesMaximasPorObjetoJson, n); };
     const std::string nul (1, '\0');
 
     // Bytes as they stand in a file.
@@ -396,8 +386,8 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "a double beyond its range", "[1e999]", false },
         { "more values than allowed", "[" + repetido ("0,", valoresMaximosJson) + "0]", false },
         { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
-        { "as many keys in an object as allowed", objeto (0, clavesMaximasPorObjetoJson), true },
-        { "one key more", objeto (0, clavesMaximasPorObjetoJson + 1), false },
+        { "as many keys in an object as allowed", objeto (clavesMaximasPorObjetoJson), true },
+        { "one key more", objeto (clavesMaximasPorObjetoJson + 1), false },
         { "as many different keys as allowed", claves (clavesDistintasMaximasJson), true },
         { "one different key more", claves (clavesDistintasMaximasJson + 1), false },
         { "the embedded preset", std::string (BinaryData::preset_json, (size_t) BinaryData::preset_jsonSize), true },
