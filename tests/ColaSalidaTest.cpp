@@ -172,11 +172,12 @@ TEST (ColaSalida, AMessageNoBlockCouldHoldIsRefusedAndCountedAndTheRestFlows)
     EXPECT_TRUE (bloqueDe (cola).empty());
 }
 
-// Spare storage is added by the message thread's timer, never inside an
-// append: a knob's append runs inside the framework's listener call for its
-// parameter, which host automation of that parameter waits for. Only a full
-// queue grows on the thread that fills it, rather than lose a message.
-TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
+// Spare storage is added by the upkeep, never inside an append while the
+// drain has emptied nothing: a knob's append runs inside the framework's
+// listener call for its parameter, which host automation of that parameter
+// waits for. Only a full queue grows on the thread that fills it, rather than
+// lose a message.
+TEST (ColaSalida, OnlyTheUpkeepAddsStorageBeforeTheQueueIsFull)
 {
     // A control change takes 8 bytes of the queue's storage.
     const int pasadaLaMitad = (int) (ColaSalida::capacidadInicial / 2 / 8) + 100;
@@ -198,7 +199,7 @@ TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
     for (const auto& caso : casos)
     {
         SCOPED_TRACE (caso.nombre);
-        ColaSalida cola;
+        ColaSalida cola (ColaSalida::Mantenimiento::aMano);
         auto llenar = [&] {
             for (int i = 0; i < caso.mensajes; ++i)
                 cola.encolar (ccNumero (i));
@@ -212,15 +213,127 @@ TEST (ColaSalida, OnlyTheMessageThreadsTimerAddsStorageBeforeTheQueueIsFull)
             EXPECT_GT (cola.capacidad(), ColaSalida::capacidadInicial);
         else
             EXPECT_EQ (cola.capacidad(), ColaSalida::capacidadInicial);
+        EXPECT_EQ (cola.segmentosDeUrgencia() > 0, caso.creceAlAnadir);
         const auto antes = cola.capacidad();
-        EXPECT_TRUE (bombearHasta ([&] { return cola.capacidad() > antes; }))
-            << "the message thread's timer did not add storage";
+        cola.reponer();
+        EXPECT_GT (cola.capacidad(), antes) << "the upkeep did not add storage";
 
         const auto salida = vaciar (cola);
         ASSERT_EQ (salida.size(), (size_t) caso.mensajes);
         for (int i = 0; i < caso.mensajes; ++i)
             ASSERT_EQ (salida[(size_t) i].bytes, bytesDe (ccNumero (i))) << "message " << i;
     }
+}
+
+// With its upkeep late (here: never run), appends take the segments the
+// drain has emptied before they allocate: storage stays with what is queued,
+// however long automation runs.
+TEST (ColaSalida, WhenTheUpkeepIsLateAnAppendReusesWhatTheDrainEmptied)
+{
+    ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+    constexpr int porBloque = 32;
+    const int segmentos = 200;
+    const int mensajes = segmentos * (int) (ColaSalida::bytesSegmento / 8);
+
+    int salidos = 0;
+    bool enOrden = true;
+    for (int i = 0; i < mensajes; i += porBloque)
+    {
+        for (int k = i; k < i + porBloque; ++k)
+            cola.encolar (ccNumero (k));
+        for (const auto& e : bloqueDe (cola))
+            enOrden = e.bytes == bytesDe (ccNumero (salidos++)) && enOrden;
+    }
+
+    EXPECT_EQ (salidos, mensajes);
+    EXPECT_TRUE (enOrden);
+    EXPECT_LE (cola.capacidad(), ColaSalida::capacidadInicial + ColaSalida::bytesSegmento);
+}
+
+// An offline render runs blocks far faster than real time: between two turns
+// of the upkeep the appends cross several segments, and find them ready all
+// the same. After a long backlog has left, spare storage goes back within a
+// second or so, a few segments a turn.
+TEST (ColaSalida, TheUpkeepKeepsPaceWithARenderAndGivesALongBacklogsStorageBack)
+{
+    ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+    constexpr int porBloque = 32;
+    constexpr int bloquesPorTurno = 1000;   // about 4 segments
+    int enviados = 0;
+    auto bloquesDeRender = [&] (int bloques) {
+        for (int b = 0; b < bloques; ++b)
+        {
+            for (int k = 0; k < porBloque; ++k)
+                cola.encolar (ccNumero (enviados++));
+            bloqueDe (cola);
+        }
+    };
+
+    bloquesDeRender (bloquesPorTurno);
+    cola.reponer();
+    const auto antes = cola.segmentosDeUrgencia();
+    for (int turno = 0; turno < 20; ++turno)
+    {
+        bloquesDeRender (bloquesPorTurno);
+        cola.reponer();
+    }
+    EXPECT_EQ (cola.segmentosDeUrgencia(), antes) << "the render had to get segments ready itself";
+    EXPECT_LE (cola.capacidad(), 16 * ColaSalida::bytesSegmento);
+
+    // A backlog of 10 MiB, queued while the host did not run the plug-in,
+    // then gone.
+    for (int i = 0; i < 10 * (1 << 20) / 8; ++i)
+    {
+        cola.encolar (ccNumero (i));
+        if (i % 8192 == 0)
+            cola.reponer();
+    }
+    vaciar (cola);
+    const auto pico = cola.capacidad();
+    for (int turno = 0; turno < 20; ++turno)
+        cola.reponer();
+    EXPECT_LT (cola.capacidad(), pico / 4) << "storage went back too slowly: " << cola.capacidad() << " of " << pico;
+}
+
+// Nothing dispatches the framework's messages (a host that lent its run loop
+// only through the window, which has since closed): all 32 parameters
+// automated at a render's pace, first while the host bypasses the plug-in,
+// then with its blocks running, find every segment ready, so the thread that
+// appends never allocates one, and storage goes back once the backlog has
+// left.
+TEST (ColaSalida, WithNothingDispatchingMessagesAutomationFindsStorageReadyAndGivesItBack)
+{
+    QuelmoraProAudioProcessor p;
+    const auto& parametros = p.getParameters();
+    constexpr int bloquesPorSegundo = 1000;
+    constexpr int bloquesSinProceso = 2 * bloquesPorSegundo;   // about 500 KiB queued
+    constexpr int bloquesConProceso = 2 * bloquesPorSegundo;
+
+    size_t tomadaEnPausa = 0;
+    std::thread host ([&] {
+        juce::AudioBuffer<float> audio (0, 64);
+        auto siguiente = std::chrono::steady_clock::now();
+        for (int b = 0; b < bloquesSinProceso + bloquesConProceso; ++b)
+        {
+            for (int k = 0; k < parametros.size(); ++k)
+                parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
+            if (b == bloquesSinProceso)
+                tomadaEnPausa = p.midiSalida.capacidad();
+            if (b >= bloquesSinProceso)
+            {
+                juce::MidiBuffer midi;
+                p.processBlock (audio, midi);
+            }
+            siguiente += std::chrono::microseconds (1'000'000 / bloquesPorSegundo);
+            std::this_thread::sleep_until (siguiente);
+        }
+    });
+    host.join();
+
+    EXPECT_EQ (p.midiSalida.segmentosDeUrgencia(), 0) << "an append had to allocate a segment";
+    EXPECT_GT (tomadaEnPausa, ColaSalida::capacidadInicial);
+    EXPECT_LT (p.midiSalida.capacidad(), tomadaEnPausa) << "storage was not given back";
+    EXPECT_LE (p.midiSalida.capacidad(), (size_t) 1 << 20);
 }
 
 namespace
@@ -344,14 +457,15 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
 
 // A full queue on a thread that cannot get memory for more (the host's
 // process at its address-space limit) refuses the message and counts it,
-// instead of ending the host; what it took leaves whole and in order. In a
-// child, whose limit the test sets.
+// instead of ending the host; what it took leaves whole and in order. The
+// refusals take none of the queue's room: once memory is there again, the
+// next message is taken. In a child, whose limit the test sets.
 TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
 {
     if (conSanitizador)
         GTEST_SKIP() << "a sanitizer's own allocator needs the address space this test takes away";
     const auto hijo = enProcesoHijo ([] {
-        ColaSalida cola;
+        ColaSalida cola (ColaSalida::Mantenimiento::aMano);
 
         // Room for about 1 MiB more than is mapped now.
         long paginas = 0;
@@ -369,18 +483,24 @@ TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
         if (::setrlimit (RLIMIT_AS, &limite) != 0)
             return std::string ("no limit");
 
-        // Until well past the first refusal (whatever the heap had spare).
+        // Until well past the first refusal (whatever the heap had spare),
+        // and more refusals than the queue has segments.
         int tomados = 0, enviados = 0;
-        for (; enviados < 20'000'000 && cola.rechazados() < 1000; ++enviados)
+        for (; enviados < 20'000'000 && cola.rechazados() < 20'000; ++enviados)
             if (cola.encolar (ccNumero (enviados)))
                 ++tomados;
         ::setrlimit (RLIMIT_AS, &antes);
+        // Memory is there again: the next message is taken, behind the rest.
+        const auto rechazados = cola.rechazados();
+        if (cola.encolar (ccNumero (tomados)))
+            ++tomados;
+        ++enviados;
 
         // What was taken is what was sent first, in order.
         const auto [salidos, enOrden] = vaciarComprobando (cola, [] (const juce::MidiMessage& m, int i) {
             return bytesDe (m) == bytesDe (ccNumero (i));
         });
-        return std::to_string (tomados) + " " + std::to_string (cola.rechazados()) + " "
+        return std::to_string (tomados) + " " + std::to_string (rechazados) + " "
              + std::to_string (enviados - tomados) + " " + std::to_string (salidos) + (enOrden ? " in order" : " out of order");
     });
     ASSERT_EQ (hijo.fallo, "");
@@ -390,8 +510,8 @@ TEST (ColaSalida, AFullQueueThatCannotGetMemoryRefusesTheMessageAndGoesOn)
     cifras >> tomados >> rechazados >> noTomados >> salidos;
     ASSERT_TRUE (cifras) << hijo.salida;
     EXPECT_GE (tomados, (int) (ColaSalida::capacidadInicial / 8));
-    EXPECT_EQ (rechazados, 1000);
-    EXPECT_EQ (noTomados, rechazados);
+    EXPECT_EQ (rechazados, 20'000);
+    EXPECT_EQ (noTomados, rechazados) << "the message after memory came back was refused";
     EXPECT_EQ (salidos, tomados);
     EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
 }
@@ -495,4 +615,28 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
             ASSERT_EQ (recibidos[(size_t) h][(size_t) i], i) << "thread " << h;
     }
     EXPECT_EQ (trozos, (hilos + 1) * porHilo / 1000);
+}
+
+// Deleting a queue while its upkeep is in the middle of a turn (a host that
+// deletes the processor on a thread of its own, while the framework's
+// messages are dispatched on another): the turn ends before anything is
+// freed. Run under AddressSanitizer and ThreadSanitizer by the test script.
+TEST (ColaSalidaConcurrency, LifetimeOfTheQueueEndsOnlyAfterItsUpkeep)
+{
+    std::atomic<bool> fin { false };
+    std::thread host ([&] {
+        for (int ronda = 0; ronda < 40; ++ronda)
+        {
+            auto cola = std::make_unique<ColaSalida>();
+            // A backlog that keeps the upkeep busy making segments ready.
+            for (int i = 0; i < 20'000 + ronda * 2'000; ++i)
+                cola->encolar (ccNumero (i));
+            std::this_thread::sleep_for (std::chrono::milliseconds (ronda % 7 * 9));
+            cola.reset();
+        }
+        fin = true;
+    });
+    while (! fin.load())
+        bombearMensajes (1);
+    host.join();
 }

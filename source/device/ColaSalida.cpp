@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -83,9 +84,13 @@ namespace
     constexpr std::uint64_t tamSegmento = ColaSalida::bytesSegmento;
     constexpr int segmentosIniciales = (int) (ColaSalida::capacidadInicial / ColaSalida::bytesSegmento);
 
-    // The most segments the message thread makes ready in one turn of its
-    // timer (4 MiB), so that no turn keeps it long.
+    // The upkeep's pace, and the most segments it makes ready in one turn
+    // (4 MiB), so that no turn keeps it long.
+    constexpr int intervaloMantenimientoMs = 50;
     constexpr int maxSegmentosPorTurno = 64;
+
+    // The most spare segments given back in one turn.
+    constexpr int maxDevueltosPorTurno = 16;
 
     alignas (std::max_align_t) char marcaSinMemoria;
 
@@ -102,7 +107,7 @@ namespace
 
 ColaSalida::Segmento* const ColaSalida::sinSegmento = reinterpret_cast<ColaSalida::Segmento*> (&marcaSinMemoria);
 
-ColaSalida::ColaSalida()
+ColaSalida::ColaSalida (Mantenimiento modo)
     : huecos (new std::atomic<Segmento*>[numHuecos]),
       sinMemoria (new std::atomic<std::uint32_t>[numHuecos])
 {
@@ -124,12 +129,20 @@ ColaSalida::ColaSalida()
         huecos[(size_t) i].store (s);
     }
 
-    vigilante.startTimerHz (20);
+    // Without its thread (none to be had) the queue still works: appends
+    // then reuse what the drain empties, and allocate beyond that.
+    if (modo == Mantenimiento::hiloPropio)
+    {
+        mantenimiento = std::make_unique<HiloMantenimiento> (*this);
+        mantenimiento->startThread (juce::Thread::Priority::normal);
+    }
 }
 
 ColaSalida::~ColaSalida()
 {
-    vigilante.stopTimer();
+    // Joined before anything goes: a turn in progress finishes first.
+    if (mantenimiento != nullptr)
+        mantenimiento->stopThread (-1);
 
     for (int i = 0; i < numHuecos; ++i)
         if (auto* s = huecos[(size_t) i].load(); s != nullptr && s != sinSegmento)
@@ -138,6 +151,15 @@ ColaSalida::~ColaSalida()
     for (auto* lista : { repuestos, vaciados.load() })
         while (lista != nullptr)
             borrarSegmento (std::exchange (lista, lista->siguiente));
+}
+
+void ColaSalida::HiloMantenimiento::run()
+{
+    while (! threadShouldExit())
+    {
+        cola.reponer();
+        wait (intervaloMantenimientoMs);
+    }
 }
 
 ColaSalida::Segmento* ColaSalida::nuevoSegmento() noexcept
@@ -176,13 +198,14 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
         return false;
     }
 
-    // A segment without memory takes nothing more: it is closed, and the
-    // message tries once more in the next one, with memory asked afresh.
+    // A place in a segment whose memory was refused after all (another
+    // append claimed it first) is given up, and the message tries once more
+    // in the next segment, provided that one has its memory.
     const auto t = bytesEnSegmento ((std::uint32_t) n);
     for (int intento = 0; intento < 2; ++intento)
     {
         std::uint64_t pos = 0;
-        if (! reservar (t, pos))
+        if (reservar (t, pos) != Reserva::hecha)
             break;
 
         const auto numero = pos / tamSegmento;
@@ -207,37 +230,62 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     return false;
 }
 
-bool ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
+ColaSalida::Reserva ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
 {
     // One step that no other thread can hold up. A message never straddles
     // two segments: one that does not fit the rest of its segment closes it
-    // for everybody and goes to the next.
+    // for everybody and goes to the next. A segment is entered only once it
+    // has its memory, so that memory refused takes no room of the queue's.
     pos = escrito.load (std::memory_order_relaxed);
     for (;;)
     {
         // Acquire: the drain empties a segment's slot before it moves on, so a
         // slot this place reuses is seen empty.
         if (pos + t > leido.load (std::memory_order_acquire) + capacidadMaxima)
-            return false;
+            return Reserva::llena;
 
+        const auto numero = pos / tamSegmento;
         const auto desplazamiento = pos % tamSegmento;
         if (desplazamiento + t <= tamSegmento)
         {
+            if (desplazamiento == 0 && ! asegurarSegmento (numero))
+                return Reserva::sinMemoria;
             if (escrito.compare_exchange_weak (pos, pos + t, std::memory_order_relaxed))
-                return true;
+                return Reserva::hecha;
             continue;
         }
 
+        if (! asegurarSegmento (numero + 1))
+            return Reserva::sinMemoria;
         const auto resto = (std::uint32_t) (tamSegmento - desplazamiento);
         if (escrito.compare_exchange_weak (pos, pos + resto, std::memory_order_relaxed))
         {
-            if (auto* s = segmentoPara (pos / tamSegmento))
+            if (auto* s = segmentoPara (numero))
                 publicarMarca (&s->palabras[desplazamiento / 4], marcaSalto | resto);
             else
-                resolverSinSegmento (pos / tamSegmento, resto);
+                resolverSinSegmento (numero, resto);
             pos += resto;
         }
     }
+}
+
+bool ColaSalida::asegurarSegmento (std::uint64_t numero) noexcept
+{
+    // Within the queue's largest size, so the slot is this segment's or, if
+    // the place was already taken and left behind, a later one's: a cleared
+    // segment put there is ready for whichever comes.
+    auto& hueco = huecos[(size_t) (numero % numHuecos)];
+    if (hueco.load (std::memory_order_acquire) != nullptr)
+        return true;
+
+    auto* s = segmentoDeUrgencia();
+    if (s == nullptr)
+        return false;
+
+    Segmento* habia = nullptr;
+    if (! hueco.compare_exchange_strong (habia, s, std::memory_order_acq_rel))
+        devolverVaciado (s);   // unused: another append got there first
+    return true;
 }
 
 ColaSalida::Segmento* ColaSalida::segmentoPara (std::uint64_t numero) noexcept
@@ -249,17 +297,45 @@ ColaSalida::Segmento* ColaSalida::segmentoPara (std::uint64_t numero) noexcept
     if (s != nullptr)
         return s;
 
-    // The message thread has not got it ready: this thread adds it itself,
-    // rather than lose the message, or marks it as refused memory. Whoever
-    // is first decides for every message in that segment.
-    auto* nuevo = nuevoSegmento();
+    // Entered by an append whose place was claimed while the slot was still
+    // empty: this thread gets it a segment itself, rather than lose the
+    // message, or marks it as refused memory. Whoever is first decides for
+    // every message in that segment.
+    auto* nuevo = segmentoDeUrgencia();
     Segmento* habia = nullptr;
     if (hueco.compare_exchange_strong (habia, nuevo != nullptr ? nuevo : sinSegmento, std::memory_order_acq_rel))
         return nuevo;
 
     if (nuevo != nullptr)
-        devolverVaciado (nuevo);   // unused: cleared and kept by the message thread
+        devolverVaciado (nuevo);
     return habia == sinSegmento ? nullptr : habia;
+}
+
+ColaSalida::Segmento* ColaSalida::segmentoDeUrgencia() noexcept
+{
+    // One the drain has emptied first: storage then stays within what is
+    // queued however late the upkeep is.
+    auto* s = tomarVaciado();
+    if (s == nullptr)
+        s = nuevoSegmento();
+    if (s != nullptr)
+        urgencias.fetch_add (1, std::memory_order_relaxed);
+    return s;
+}
+
+ColaSalida::Segmento* ColaSalida::tomarVaciado() noexcept
+{
+    // The whole list at once, as the upkeep takes it (taking only the first
+    // could read a next pointer another taker has changed); the rest goes
+    // back in one step.
+    auto* s = vaciados.exchange (nullptr, std::memory_order_acquire);
+    if (s == nullptr)
+        return nullptr;
+
+    if (s->siguiente != nullptr)
+        devolverVaciados (s->siguiente);
+    std::memset (s->palabras, 0, sizeof (s->palabras));
+    return s;
 }
 
 void ColaSalida::resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes) noexcept
@@ -269,15 +345,27 @@ void ColaSalida::resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes)
 
 void ColaSalida::devolverVaciado (Segmento* s) noexcept
 {
-    // Any thread pushes; the message thread only ever takes the whole list.
-    s->siguiente = vaciados.load (std::memory_order_relaxed);
-    while (! vaciados.compare_exchange_weak (s->siguiente, s, std::memory_order_release, std::memory_order_relaxed))
+    s->siguiente = nullptr;
+    devolverVaciados (s);
+}
+
+void ColaSalida::devolverVaciados (Segmento* primero) noexcept
+{
+    // Any thread pushes; takers only ever take the whole list.
+    auto* ultimo = primero;
+    while (ultimo->siguiente != nullptr)
+        ultimo = ultimo->siguiente;
+
+    ultimo->siguiente = vaciados.load (std::memory_order_relaxed);
+    while (! vaciados.compare_exchange_weak (ultimo->siguiente, primero, std::memory_order_release, std::memory_order_relaxed))
     {
     }
 }
 
 void ColaSalida::reponer() noexcept
 {
+    const std::lock_guard<std::mutex> propio (turno);
+
     // Emptied segments: cleared for their next use.
     for (auto* s = vaciados.exchange (nullptr, std::memory_order_acquire); s != nullptr;)
     {
@@ -287,13 +375,18 @@ void ColaSalida::reponer() noexcept
         s = siguiente;
     }
 
-    // As many segments ready past the one being written as the queue takes,
-    // and at least the three it starts with.
+    // As many segments ready past the one being written as the appends took
+    // since the last turn, with a quarter more for an uneven pace, and at
+    // least the three the queue starts with: a
+    // backlog that grows and a render that runs far faster than real time
+    // both find their next segments ready, and a long backlog that just sits
+    // there holds no more than it queued.
     const auto primero = leido.load (std::memory_order_acquire) / tamSegmento;
     const auto actual = escrito.load (std::memory_order_relaxed) / tamSegmento;
-    const auto enUso = actual - primero + 1;
-    const auto hasta = std::min (actual + std::max<std::uint64_t> (enUso, segmentosIniciales - 1),
-                                 primero + (std::uint64_t) numHuecos - 2);
+    const auto usados = actual - std::min (actualAnterior, actual);
+    actualAnterior = actual;
+    const auto adelante = std::max<std::uint64_t> (usados + usados / 4 + 1, segmentosIniciales - 1);
+    const auto hasta = std::min (actual + adelante, primero + (std::uint64_t) numHuecos - 2);
 
     int hechos = 0;
     for (auto numero = actual; numero <= hasta && hechos < maxSegmentosPorTurno; ++numero)
@@ -314,11 +407,14 @@ void ColaSalida::reponer() noexcept
             s->siguiente = std::exchange (repuestos, s);   // an append got there first
     }
 
-    // After a long backlog has left, one spare segment a turn, never the lot
-    // at once: giving memory back to the system stalls the page faults of
-    // every thread of the process while it runs.
-    const auto necesarios = (int) std::min<std::uint64_t> (2 * enUso + segmentosIniciales, numHuecos);
-    if (repuestos != nullptr && segmentos.load() > 2 * necesarios)
+    // Spare storage beyond twice what is queued and ready goes back, a few
+    // segments a turn, never the lot at once: giving memory back to the
+    // system stalls the page faults of every thread of the process while it
+    // runs.
+    const auto enUso = actual - primero + 1;
+    const auto necesarios = (int) std::min<std::uint64_t> (enUso + adelante, numHuecos);
+    const auto sobrantes = segmentos.load() - 2 * necesarios;
+    for (int i = 0; i < std::clamp (sobrantes / 8, 1, maxDevueltosPorTurno) && i < sobrantes && repuestos != nullptr; ++i)
         borrarSegmento (std::exchange (repuestos, repuestos->siguiente));
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The messages for the instrument on their way out. Any thread appends; the
 // audio thread moves them into each block at sample 0, behind the incoming
@@ -17,11 +18,13 @@
 // aside: an append claims its place in one atomic step and marks its message
 // complete once written; the drain hands out complete messages in order and
 // stops at the first one still being written, which leaves with the next
-// block. Messages live in segments of fixed size and never move. The
-// message thread keeps segments ready ahead of the appends, written to
+// block. Messages live in segments of fixed size and never move. A thread of
+// the queue's own keeps segments ready ahead of the appends, written to
 // beforehand, and clears the ones the drain has emptied for their next use,
 // so that neither an append nor the drain waits on the allocator, on a page
-// fault, or on a copy whose length grows with what is queued.
+// fault, or on a copy whose length grows with what is queued. It needs
+// nobody to dispatch the framework's messages: a host may stop doing that
+// for good once the window has closed.
 class ColaSalida
 {
 public:
@@ -43,16 +46,24 @@ public:
     static constexpr int numHuecos = 16384;
     static constexpr size_t capacidadMaxima = (size_t) (numHuecos - 2) * bytesSegmento;
 
-    ColaSalida();
+    // Who keeps segments ready: the queue's own thread, or whoever calls
+    // reponer() (tests that need to know when it runs).
+    enum class Mantenimiento { hiloPropio, aMano };
+
+    explicit ColaSalida (Mantenimiento mantenimiento = Mantenimiento::hiloPropio);
+
+    // Stops the upkeep thread and waits for it before anything is freed.
     ~ColaSalida();
 
     // Any thread: appends one message at sample 0. Never waits for another
-    // thread, costs the same whatever is already queued, and allocates only
-    // when the message thread has not got a segment ready in time (rather
-    // than lose the message); when that memory is refused, the message is
-    // refused and counted. Also refuses, returning false and counting it,
-    // data a MidiBuffer would not keep, and a message that takes more than a
-    // block's 2 KiB as stored: no block could ever take it.
+    // thread and costs the same whatever is already queued. When the upkeep
+    // has not got a segment ready in time, the append takes one the drain
+    // has emptied, and allocates only when there is none (rather than lose
+    // the message); when that memory is refused, the message is refused and
+    // counted, and takes no room of the queue's. Also refuses, returning
+    // false and counting it, data a MidiBuffer would not keep, and a message
+    // that takes more than a block's 2 KiB as stored: no block could ever
+    // take it.
     bool encolar (const juce::MidiMessage& mensaje) noexcept;
 
     // Audio thread: moves into the host's block as many queued messages as
@@ -60,10 +71,11 @@ public:
     // following blocks. Never waits for another thread.
     void moverAlBloque (juce::MidiBuffer& midi) noexcept;
 
-    // Message thread (its timer calls this 20 times a second): clears the
+    // The upkeep, 20 times a second on the queue's own thread: clears the
     // segments the drain has emptied, keeps as many segments ready ahead of
-    // the appends as the queue takes (at most 4 MiB more a turn), and gives
-    // spare storage far beyond that back, a segment a turn.
+    // the appends as they took since the last turn (at most 4 MiB more a
+    // turn), and gives spare storage beyond that back, a few segments a turn.
+    // Never on the audio thread; calls from several threads take turns.
     void reponer() noexcept;
 
     // Bytes of storage held: queued, ready and spare.
@@ -71,6 +83,10 @@ public:
 
     // Messages refused so far.
     int rechazados() const noexcept { return rechazos.load(); }
+
+    // Segments an append had to get ready itself, clearing one the drain had
+    // emptied or allocating one: the upkeep had none ready in time.
+    int segmentosDeUrgencia() const noexcept { return urgencias.load(); }
 
 private:
     // Words, so that each message's mark can be read and written atomically.
@@ -85,10 +101,15 @@ private:
 
     Segmento* nuevoSegmento() noexcept;
     void borrarSegmento (Segmento* s) noexcept;
-    bool reservar (std::uint32_t bytes, std::uint64_t& pos) noexcept;
+    enum class Reserva { hecha, llena, sinMemoria };
+    Reserva reservar (std::uint32_t bytes, std::uint64_t& pos) noexcept;
+    bool asegurarSegmento (std::uint64_t numero) noexcept;
     Segmento* segmentoPara (std::uint64_t numero) noexcept;
+    Segmento* segmentoDeUrgencia() noexcept;
+    Segmento* tomarVaciado() noexcept;
     void resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes) noexcept;
     void devolverVaciado (Segmento* s) noexcept;
+    void devolverVaciados (Segmento* primero) noexcept;
 
     // Bytes claimed by appends and bytes handed out by the drain, counted
     // from the start: segment number n covers [n, n + 1) times its size.
@@ -105,13 +126,27 @@ private:
     std::atomic<Segmento*> vaciados { nullptr };   // emptied, for the message thread to clear
     std::atomic<int> segmentos { 0 };              // allocated
     std::atomic<int> rechazos { 0 };
+    std::atomic<int> urgencias { 0 };
 
-    // Message thread only: cleared segments, not in a slot.
+    // The upkeep's own, under its lock: cleared segments not in a slot, and
+    // the segment being written at its last turn.
+    std::mutex turno;
     Segmento* repuestos = nullptr;
+    std::uint64_t actualAnterior = 0;
 
-    // Keeps segments ready for appends made on other threads (host
-    // automation, on the audio thread or not), outside any call that appends.
-    juce::TimedCallback vigilante { [this] { reponer(); } };
+    // Keeps segments ready for appends made on any thread (host automation,
+    // on the audio thread or not), outside any call that appends, whether or
+    // not anybody dispatches the framework's messages.
+    class HiloMantenimiento : public juce::Thread
+    {
+    public:
+        explicit HiloMantenimiento (ColaSalida& c) : juce::Thread ("Quelmora queue upkeep"), cola (c) {}
+        void run() override;
+
+    private:
+        ColaSalida& cola;
+    };
+    std::unique_ptr<HiloMantenimiento> mantenimiento;
 
     JUCE_DECLARE_NON_COPYABLE (ColaSalida)
 };
