@@ -193,7 +193,7 @@ namespace
 namespace
 {
     // The queue growing under the audio thread. The message thread fills it,
-    // paced, to 64 MiB and runs what its timer runs 20 times a second, which
+    // paced, to 64 MiB and runs the queue's upkeep 20 times a second, which
     // makes segments ready ahead of the appends; meanwhile the audio thread
     // appends a control change every 100 us, as dense host automation does,
     // and runs a block (2 KiB taken out) every 1.3 ms. The same again onto a
@@ -222,7 +222,7 @@ namespace
 
     Recorrido recorrer (const std::vector<size_t>& limites, bool creciendo, double bytesPorSegundo)
     {
-        ColaSalida cola;
+        ColaSalida cola (ColaSalida::Mantenimiento::aMano);
         const auto cambio = juce::MidiMessage::controllerEvent (1, 7, 100);
         constexpr size_t porMensaje = 8;   // as the queue stores a control change
         constexpr int porTanda = 1000;
@@ -326,6 +326,83 @@ namespace
         c.creciendo = recorrer (limites, true, bytesPorSegundo);
         c.crecida = recorrer (limites, false, bytesPorSegundo);
         return c;
+    }
+}
+
+namespace
+{
+    // Nothing dispatches the framework's messages, as in a host that lent its
+    // run loop only through the window, which has closed: the audio thread
+    // automates all 32 parameters at 3,000 blocks a second, first while the
+    // host bypasses the plug-in (no blocks run, everything waits), then with
+    // its blocks running. Storage held, and what the audio thread allocated.
+    struct SinDespacho
+    {
+        double segundos = 0;
+        size_t alEmpezar = 0, alFinDePausa = 0, maxima = 0, alFinal = 0;
+        long asignaciones = 0, urgencias = 0, bloques = 0;
+        bool tiempoReal = false;
+    };
+
+    SinDespacho medirSinDespacho (double segundos)
+    {
+        SinDespacho r;
+        r.segundos = segundos;
+        QuelmoraProAudioProcessor q;
+        q.prepareToPlay (48000.0, 16);
+        const auto& parametros = q.getParameters();
+        constexpr int bloquesPorSegundo = 3000;
+        const int total = (int) (segundos * bloquesPorSegundo);
+        const int enPausa = total / 4;
+
+        std::thread audio ([&] {
+            sched_param prioridad {};
+            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+
+            juce::AudioBuffer<float> sinAudio (0, 16);
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            auto automatizar = [&] (int b) {
+                for (int k = 0; k < parametros.size(); ++k)
+                    parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
+            };
+            auto procesar = [&] {
+                midi.clear();
+                q.processBlock (sinAudio, midi);
+            };
+
+            // The first change of each parameter on a thread sizes JUCE's
+            // listener bookkeeping once; not counted.
+            automatizar (0);
+            automatizar (1);
+            procesar();
+            r.alEmpezar = q.midiSalida.capacidad();
+
+            enHiloAudio = true;
+            nuevos = mallocs = 0;
+            auto siguiente = Reloj::now();
+            for (int b = 0; b < total; ++b)
+            {
+                automatizar (b);
+                if (b >= enPausa)
+                {
+                    procesar();
+                    ++r.bloques;
+                }
+                r.maxima = std::max (r.maxima, q.midiSalida.capacidad());
+                if (b == enPausa)
+                    r.alFinDePausa = q.midiSalida.capacidad();
+                siguiente += std::chrono::nanoseconds (1'000'000'000 / bloquesPorSegundo);
+                std::this_thread::sleep_until (siguiente);
+            }
+            enHiloAudio = false;
+            r.asignaciones = nuevos + mallocs;
+        });
+        audio.join();
+        r.alFinal = q.midiSalida.capacidad();
+        r.urgencias = q.midiSalida.segmentosDeUrgencia();
+        return r;
     }
 }
 
@@ -513,6 +590,7 @@ int main (int argc, char** argv)
     }
 
     const auto crecimiento = medirCrecimiento (bloques >= 1000 ? 8.0 : 1.0);
+    const auto sinDespacho = medirSinDespacho (bloques >= 1000 ? 10.0 : 1.0);
 
     // Proves the counters see both kinds of allocation: expect 2.000 and 2.000.
     const auto calibracion = medirCaso ("calibration: a std::vector and a HeapBlock", bloques, [] {}, [] {
@@ -557,6 +635,15 @@ int main (int argc, char** argv)
         asigna = asigna || c->asignaciones > 0;
         bloquea = bloquea || c->mutex > 0;
     }
+
+    std::fprintf (salida, "\nnothing dispatching messages: all 32 parameters automated on the audio thread, "
+                          "3,000 blocks a second for %.0f s (the first quarter bypassed)%s\n",
+                  sinDespacho.segundos, sinDespacho.tiempoReal ? " (real-time priority)" : " (normal priority)");
+    std::fprintf (salida, "bytes held: %zu at start, %zu after the bypass, %zu at most, %zu at the end\n",
+                  sinDespacho.alEmpezar, sinDespacho.alFinDePausa, sinDespacho.maxima, sinDespacho.alFinal);
+    std::fprintf (salida, "%ld blocks: %ld allocations on the audio thread, %ld segments an append had to allocate\n",
+                  sinDespacho.bloques, sinDespacho.asignaciones, sinDespacho.urgencias);
+    asigna = asigna || sinDespacho.asignaciones > 0;
 
     std::fprintf (salida, "\n");
     std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n", calibracion.nombre.c_str(),
