@@ -231,10 +231,11 @@ TEST_F (PresetSelectorTest, TemplateEntryLoadsTheEmbeddedPreset)
 
 TEST_F (PresetSelectorTest, LoadHandsOnValuesInFileOrderAndSlots)
 {
-    // A key given twice counts with its last value.
+    // A key given twice counts with its last value, an empty list before it too.
     escribir ("x.json", R"({"version": "v1.0", "chords": ["unison"], "chords": ["major triad", "Foo", "fifths"], "scales": [],
         "parameters": [{"id": "density", "value": 0.2}, {"id": "unknown", "value": 3},
-                       {"id": "density", "value": 1}, {"id": "octave", "value": 9, "value": 2.5}]})");
+                       {"id": "density", "value": 1}, {"id": "octave", "value": 9, "value": 2.5}],
+        "scales": ["blues", "major"]})");
     PresetSelector barra;
     escuchar (barra);
     barra.cargarPreset (0);
@@ -250,7 +251,7 @@ TEST_F (PresetSelectorTest, LoadHandsOnValuesInFileOrderAndSlots)
         EXPECT_EQ (c.valores[i].valor, esperados[i].second) << i;
     }
     EXPECT_EQ (c.acordes, (std::array<uint8_t, 11> { 4, 2, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
-    EXPECT_EQ (c.escalas, (std::array<uint8_t, 11> { 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
+    EXPECT_EQ (c.escalas, (std::array<uint8_t, 11> { 8, 2, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
 }
 
 TEST_F (PresetSelectorTest, ArrowsStepAndWrapThroughTheTemplate)

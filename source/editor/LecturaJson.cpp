@@ -109,10 +109,20 @@ namespace
                 lista->add (v);
             else if (auto* objeto = abiertos.back().contenedor.getDynamicObject())
             {
-                // A key already there replaces its value instead of adding one.
-                const int antes = objeto->getProperties().size();
-                objeto->setProperty (abiertos.back().clave, v);
-                claveRepetida = claveRepetida || objeto->getProperties().size() == antes;
+                // A key already there takes the later value, whatever the
+                // earlier one was: setProperty would keep a value equal to the
+                // new one, and an empty list, put in place before it is
+                // filled, equals the empty list that a key given before held.
+                auto& propiedades = objeto->getProperties();
+                if (auto* anterior = propiedades.getVarPointer (abiertos.back().clave))
+                {
+                    *anterior = v;
+                    claveRepetida = true;
+                }
+                else
+                {
+                    propiedades.set (abiertos.back().clave, v);
+                }
             }
             return true;
         }
