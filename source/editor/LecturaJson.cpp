@@ -1,5 +1,6 @@
 #include "LecturaJson.h"
 
+#include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -187,4 +188,12 @@ juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* cl
 juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida)
 {
     return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8(), claveRepetida);
+}
+
+void devolverNombresJson()
+{
+    // The pool's lock is held while the whole pool is scanned, and any thread
+    // of the process takes it to make a name: never from the audio thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        juce::StringPool::getGlobalPool().garbageCollect();
 }
