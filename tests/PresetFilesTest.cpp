@@ -384,6 +384,8 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "2^63", "[9223372036854775808]", false },
         { "-2^63 - 1", "[-9223372036854775809]", false },
         { "a double beyond its range", "[1e999]", false },
+        { "1e400", "[1e400]", false },
+        { "-1e400", "[-1e400]", false },
         { "more values than allowed", "[" + repetido ("0,", valoresMaximosJson) + "0]", false },
         { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
         { "as many keys in an object as allowed", objeto (clavesMaximasPorObjetoJson), true },
