@@ -390,6 +390,8 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
         { "as many keys in an object as allowed", objeto (clavesMaximasPorObjetoJson), true },
         { "one key more", objeto (clavesMaximasPorObjetoJson + 1), false },
+        { "one key as often as allowed", "{" + repetido ("\"a\":0,", clavesMaximasPorObjetoJson - 1) + "\"a\":0}", true },
+        { "one key once more", "{" + repetido ("\"a\":0,", clavesMaximasPorObjetoJson) + "\"a\":0}", false },
         { "as many different keys as allowed", claves (clavesDistintasMaximasJson), true },
         { "one different key more", claves (clavesDistintasMaximasJson + 1), false },
         { "the embedded preset", std::string (BinaryData::preset_json, (size_t) BinaryData::preset_jsonSize), true },
