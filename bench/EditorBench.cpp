@@ -6,7 +6,8 @@
 //     quelmora_editor_bench [rounds]      (default 40)
 //
 // Before that it times the parsing of files full of keys, the costliest
-// shapes a settings or preset file can take.
+// shapes a settings or preset file can take, and the preset bar's scan of a
+// folder of such files.
 //
 // Per case it prints the median, the fastest and the 90th percentile. Times
 // are in-process, with no window on screen: painting goes into an image the
@@ -18,6 +19,7 @@
 #include "device/PluginProcessor.h"
 #include "editor/LecturaJson.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetSelector.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +163,35 @@ int main (int argc, char** argv)
             std::snprintf (caso, sizeof (caso), "%s, %zu KB: %s", c.caso.c_str(), texto.size() / 1024, leido ? "read" : "refused");
             informar (caso, t);
         }
+    }
+
+    // The bar's scan reads every file of the folder: 400 files of 1,020
+    // different names each, every file a name pattern of its own, all new to
+    // the pool in each round.
+    {
+        constexpr int archivos = 400, nombres = 1020;
+        const int rondasCarpeta = std::min (rondas, 5);
+        std::vector<double> t;
+        size_t tamano = 0;
+        for (int i = 0; i < rondasCarpeta; ++i)
+        {
+            casa.vaciar();
+            carpetaPresets().createDirectory();
+            for (int f = 0; f < archivos; ++f)
+            {
+                const auto texto = textoDeClaves (nombres, 255, nombres, "r" + std::to_string (i) + "f" + std::to_string (f) + "k");
+                carpetaPresets().getChildFile ("p" + juce::String (f) + ".json").replaceWithText (texto);
+                tamano = texto.size();
+            }
+            t.push_back (microsegundos ([] { PresetSelector barra; }) / 1000.0 / archivos);
+        }
+        casa.vaciar();
+
+        std::sort (t.begin(), t.end());
+        std::printf ("Preset bar scanning %d files of %d different names, %zu KB each, %d rounds\n", archivos, nombres,
+                     tamano / 1024, rondasCarpeta);
+        std::printf ("  %-52s median %9.3f ms   min %9.3f ms   max %9.3f ms\n", "folder scan, per file", t[t.size() / 2],
+                     t.front(), t.back());
     }
 
     std::printf ("Plug-in window vs a plain editor with the same 32 widgets, %d rounds\n", rondas);

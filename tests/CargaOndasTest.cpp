@@ -405,7 +405,7 @@ TEST_F (CargaOndasCarga, AFailedLoadKeepsTheSamplesButBlocksTheUpload)
 TEST_F (CargaOndasCarga, ReadsOrdinaryFilesExactlyAsJuceDoes)
 {
     // Every layout a wave file of this kind comes in: mono, stereo and more
-    // channels; 8, 16 and 24-bit integers and 32-bit floats; WAV, RF64,
+    // channels; 8, 16, 24 and 32-bit integers and 32-bit floats; WAV, RF64,
     // AIFF and AIFF-C (little-endian, float, samples after an offset).
     const auto seno = tablaSenos (0.9f);
     std::vector<float> coseno ((size_t) N);
@@ -413,12 +413,16 @@ TEST_F (CargaOndasCarga, ReadsOrdinaryFilesExactlyAsJuceDoes)
         coseno[(size_t) i] = 0.7f * std::cos (juce::MathConstants<float>::twoPi * (float) (i % 256) / 256.0f);
 
     Campos le16, be32; // 16-bit integers little-endian, floats big-endian
+    Campos le32Entero, be32Entero;
     for (const float v : seno)
     {
         uint32_t bitsFloat;
         std::memcpy (&bitsFloat, &v, sizeof (bitsFloat));
         le16.le16 ((uint16_t) (int16_t) std::lround (v * 32767.0f));
         be32.be32 (bitsFloat);
+        const auto entero = (uint32_t) (int32_t) std::lround ((double) v * 2147483647.0);
+        le32Entero.le32 (entero);
+        be32Entero.be32 (entero);
     }
 
     Campos rf64;
@@ -436,10 +440,12 @@ TEST_F (CargaOndasCarga, ReadsOrdinaryFilesExactlyAsJuceDoes)
         escribirOnda ("stereo32.wav", { seno, coseno }),
         escribirOnda ("quad24.wav", { seno, coseno, seno, coseno }, 48000.0, 24),
         rf64.guardar ("rf64.wav"),
+        wavAMano ("int32.wav", { 1, 1, 48000, 192000, 4, 32 }, 4 * N, le32Entero.bloque()),
         escribirOnda ("mono8.aif", { seno }, 48000.0, 8),
         escribirOnda ("stereo16.aiff", { seno, coseno }, 48000.0, 16),
         aiffAMano ("sowt.aif", 1, N, 16, "sowt", 8 + 2 * N, le16.bloque()),
         aiffAMano ("float.aiff", 1, N, 32, "fl32", 8 + 6 + 4 * N, be32.bloque(), 6),
+        aiffAMano ("int32.aiff", 1, N, 32, nullptr, 8 + 4 * N, be32Entero.bloque()),
     };
     for (const auto& archivo : archivos)
     {

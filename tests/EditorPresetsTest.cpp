@@ -915,6 +915,38 @@ TEST_F (EditorPresets, SaveAndSendTellsWhenTheSettingsFileWasNotWritten)
     }
 }
 
+// A preset save whose settings file could not be written, because the copy
+// of a hand-edited one is still kept, says so in the window; the preset and
+// the store command are not held back. Once that copy has gone, the next
+// save writes the settings and says nothing.
+TEST_F (EditorPresets, PresetSaveTellsWhenTheSettingsFileWasNotWritten)
+{
+    abrir();
+    escribirBytes (archivoDatos(), "{ not json");
+    escribirBytes (archivoDatosIlegible(), "kept");
+
+    guardarComo ("B");
+
+    EXPECT_EQ (bloque (proc), std::vector<Evento> { guardarEnInstrumento });
+    EXPECT_TRUE (aviso().startsWith ("Settings not saved. The preset was saved and the instrument was told to store the"
+                                     " sound, but the settings were not saved: \"data.json\" in "
+                                     + carpetaQuelmora().getFullPathName() + " holds settings"))
+        << aviso();
+    EXPECT_TRUE (aviso().endsWith (", then save again.")) << aviso();
+    EXPECT_TRUE (leerJson (carpetaPresets().getChildFile ("B.json")).isObject());
+    EXPECT_EQ (archivoDatos().loadFileAsString(), "{ not json");
+    EXPECT_EQ (archivoDatosIlegible().loadFileAsString(), "kept");
+
+    cerrarAviso();
+    ASSERT_TRUE (archivoDatosIlegible().deleteFile());
+    editor->guardarPresetActual ("B");
+    bombearMensajes (40);
+
+    EXPECT_EQ (aviso(), "");
+    EXPECT_EQ (archivoDatosIlegible().loadFileAsString(), "{ not json");
+    EXPECT_TRUE (leerArchivoDatos().has_value());
+}
+
 //==============================================================================
 TEST_F (EditorPresets, OpeningWithSettingsLoadsTheMapAndAppliesTheLastPreset)
 {

@@ -384,10 +384,14 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         { "2^63", "[9223372036854775808]", false },
         { "-2^63 - 1", "[-9223372036854775809]", false },
         { "a double beyond its range", "[1e999]", false },
+        { "1e400", "[1e400]", false },
+        { "-1e400", "[-1e400]", false },
         { "more values than allowed", "[" + repetido ("0,", valoresMaximosJson) + "0]", false },
         { "as many values as allowed", "[" + repetido ("0,", valoresMaximosJson - 2) + "0]", true },
         { "as many keys in an object as allowed", objeto (clavesMaximasPorObjetoJson), true },
         { "one key more", objeto (clavesMaximasPorObjetoJson + 1), false },
+        { "one key as often as allowed", "{" + repetido ("\"a\":0,", clavesMaximasPorObjetoJson - 1) + "\"a\":0}", true },
+        { "one key once more", "{" + repetido ("\"a\":0,", clavesMaximasPorObjetoJson) + "\"a\":0}", false },
         { "as many different keys as allowed", claves (clavesDistintasMaximasJson), true },
         { "one different key more", claves (clavesDistintasMaximasJson + 1), false },
         { "the embedded preset", std::string (BinaryData::preset_json, (size_t) BinaryData::preset_jsonSize), true },
@@ -418,22 +422,32 @@ TEST_F (PresetFiles, StrictJsonOrNothing)
         EXPECT_EQ (juce::JSON::toString (v), n.valor) << n.texto;
     }
 
-    // A repeated key keeps its last value, as before, and is told when asked for.
+    // A repeated key keeps its last value, whatever the earlier one was (one
+    // equal to it, an empty list), and is told when asked for.
     bool repetida = false;
     EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})")["a"], 2);
     EXPECT_EQ ((int) parsearJsonEstricto (R"({"a": 1, "a": 2})", &repetida)["a"], 2);
     EXPECT_TRUE (repetida);
-    const struct { const char* texto; bool repetida; } repeticiones[] = {
-        { R"({"a": 1, "b": {"a": 2}, "c": [{"a": 3}, {"a": 4}]})", false },
-        { R"({"a": {"b": 1, "b": 2}})", true },
-        { R"({"a": {"b": 1}, "c": 2, "a": 3})", true },
-        { R"([{"a": 1}, {"a": null, "a": null}])", true },
+    const struct { const char* texto; bool repetida; const char* leido; } repeticiones[] = {
+        { R"({"a": 1, "b": {"a": 2}, "c": [{"a": 3}, {"a": 4}]})", false, nullptr },
+        { R"({"a": {"b": 1, "b": 2}})", true, R"({"a": {"b": 2}})" },
+        { R"({"a": {"b": 1}, "c": 2, "a": 3})", true, R"({"a": 3, "c": 2})" },
+        { R"([{"a": 1}, {"a": null, "a": null}])", true, nullptr },
+        { R"({"a": [], "b": [], "a": ["x"]})", true, R"({"a": ["x"], "b": []})" },
+        { R"({"a": [1], "a": [], "a": [[], 2]})", true, R"({"a": [[], 2]})" },
+        { R"({"a": {}, "a": {"b": 1}})", true, R"({"a": {"b": 1}})" },
+        { R"({"a": 1, "a": 1.0})", true, R"({"a": 1.0})" },
+        { R"({"a": 1.0, "a": 1})", true, R"({"a": 1})" },
+        { R"({"a": "x", "a": "x"})", true, R"({"a": "x"})" },
     };
     for (auto& r : repeticiones)
     {
         repetida = ! r.repetida;
-        EXPECT_FALSE (parsearJsonEstricto (r.texto, &repetida).isVoid()) << r.texto;
+        const auto v = parsearJsonEstricto (r.texto, &repetida);
+        EXPECT_FALSE (v.isVoid()) << r.texto;
         EXPECT_EQ (repetida, r.repetida) << r.texto;
+        if (r.leido != nullptr)
+            EXPECT_EQ (juce::JSON::toString (v, true), juce::String (r.leido)) << r.texto;
     }
 }
 
@@ -677,6 +691,8 @@ TEST_F (PresetSettingsFile, FileNotTakenWholeIsKeptBesideBeforeItIsWrittenOver)
         { "cc_map given twice", R"({"version": "v1.0", "cc_map": [{"id": "density", "cc": 40}], "last_preset": 0, )"
                                 R"("cc_map": [{"id": "density", "cc": 33}]})", false, 33 },
         { "a cc given twice", conMapa (R"([{"id": "density", "cc": 40, "cc": 33}])"), false, 33 },
+        { "cc_map given twice, empty first", R"({"version": "v1.0", "cc_map": [], "last_preset": 0, )"
+                                             R"("cc_map": [{"id": "density", "cc": 33}]})", false, 33 },
     };
 
     for (auto& c : casos)
@@ -689,8 +705,7 @@ TEST_F (PresetSettingsFile, FileNotTakenWholeIsKeptBesideBeforeItIsWrittenOver)
         const auto datos = leerArchivoDatos();
         ASSERT_TRUE (datos.has_value());
         EXPECT_EQ (datos->completo, c.entero);
-        if (! datos->mapaCC.empty())
-            EXPECT_EQ (datos->mapaCC[0].cc, c.primerCC);
+        EXPECT_EQ (datos->mapaCC.empty() ? 0 : datos->mapaCC[0].cc, c.primerCC);
 
         ASSERT_EQ (guardarArchivoDatos (1), EscrituraDatos::escrita);
         EXPECT_EQ (archivoDatosIlegible().exists(), ! c.entero);

@@ -8,6 +8,7 @@
 #include "editor/PresetSelector.h"
 #include "BinaryData.h"
 #include "support/PruebasVentana.h"
+#include "../tools/common/TextoDeClaves.h"
 
 #include <gtest/gtest.h>
 
@@ -231,10 +232,11 @@ TEST_F (PresetSelectorTest, TemplateEntryLoadsTheEmbeddedPreset)
 
 TEST_F (PresetSelectorTest, LoadHandsOnValuesInFileOrderAndSlots)
 {
-    // A key given twice counts with its last value.
+    // A key given twice counts with its last value, an empty list before it too.
     escribir ("x.json", R"({"version": "v1.0", "chords": ["unison"], "chords": ["major triad", "Foo", "fifths"], "scales": [],
         "parameters": [{"id": "density", "value": 0.2}, {"id": "unknown", "value": 3},
-                       {"id": "density", "value": 1}, {"id": "octave", "value": 9, "value": 2.5}]})");
+                       {"id": "density", "value": 1}, {"id": "octave", "value": 9, "value": 2.5}],
+        "scales": ["blues", "major"]})");
     PresetSelector barra;
     escuchar (barra);
     barra.cargarPreset (0);
@@ -250,7 +252,7 @@ TEST_F (PresetSelectorTest, LoadHandsOnValuesInFileOrderAndSlots)
         EXPECT_EQ (c.valores[i].valor, esperados[i].second) << i;
     }
     EXPECT_EQ (c.acordes, (std::array<uint8_t, 11> { 4, 2, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
-    EXPECT_EQ (c.escalas, (std::array<uint8_t, 11> { 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
+    EXPECT_EQ (c.escalas, (std::array<uint8_t, 11> { 8, 2, 99, 99, 99, 99, 99, 99, 99, 99, 99 }));
 }
 
 TEST_F (PresetSelectorTest, ArrowsStepAndWrapThroughTheTemplate)
@@ -423,6 +425,69 @@ TEST_F (PresetSelectorTest, SelectLimitsTheIndexToTheList)
         EXPECT_EQ (barra.comboPresets.getSelectedItemIndex(), c.indice) << c.pedido;
         EXPECT_EQ (barra.nombreActual, barra.nombresPresets[c.indice]) << c.pedido;
         EXPECT_EQ (ultimaCarga(), c.marca) << c.pedido;
+    }
+}
+
+// Each name a file read put into the framework's process-wide pool of names
+// is let go once the file has been read, so that a folder of files of many
+// different names never slows a scan down. A name still in use stays.
+TEST_F (PresetSelectorTest, NamesOfTheFilesReadAreLetGo)
+{
+    // Whether the pool holds the name: a name it does not hold is kept as the
+    // very string it is asked with.
+    const auto enElPool = [] (const juce::String& nombre) {
+        const juce::String propia (nombre.toRawUTF8());
+        return juce::Identifier (propia).getCharPointer() != propia.getCharPointer();
+    };
+    // An extra member of 250 keys named `prefijo` and five digits.
+    const auto conClaves = [] (const juce::String& principio, const juce::String& prefijo) {
+        return principio + R"("extra": )" + juce::String (textoDeClaves (250, 250, 250, prefijo.toStdString())) + "}";
+    };
+    const juce::String preset = R"({"version": "v1.0", "parameters": [{"id": "density", "value": 5}], "chords": [], "scales": [], )";
+    const juce::String datos = R"({"version": "v1.0", "cc_map": [], )";
+
+    const struct { const char* caso; std::function<void (const juce::String& prefijo)> leer; } casos[] = {
+        { "the scan of a file that is no preset", [&] (const juce::String& p) {
+              escribir ("a.json", conClaves ("{", p));
+              PresetSelector barra;
+              EXPECT_EQ (barra.nombresPresets, juce::StringArray { "Template" });
+          } },
+        { "the load of a preset", [&] (const juce::String& p) {
+              escribir ("a.json", presetMarcado (1));
+              PresetSelector barra;
+              escuchar (barra);
+              escribir ("a.json", conClaves (preset, p));
+              barra.cargarPreset (0);
+              EXPECT_EQ (ultimaCarga(), 5.0f);
+          } },
+        { "the settings read", [&] (const juce::String& p) {
+              ASSERT_TRUE (archivoDatos().replaceWithText (conClaves (datos, p)));
+              EXPECT_TRUE (leerArchivoDatos().has_value());
+          } },
+        { "the settings save", [&] (const juce::String& p) {
+              ASSERT_TRUE (archivoDatos().replaceWithText (conClaves (datos, p)));
+              EXPECT_EQ (guardarArchivoDatos (0), EscrituraDatos::escrita);
+              EXPECT_TRUE (archivoDatosIlegible().existsAsFile());
+          } },
+    };
+
+    int ronda = 0;
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.caso);
+        carpetaQuelmora().deleteRecursively();
+        ASSERT_TRUE (carpetaQuelmora().createDirectory());
+        const juce::String prefijo = "sonda" + juce::String (ronda++) + "k";
+        const juce::Identifier enUso (prefijo + "00001");
+
+        // The pool also lets go of names by itself, at most every 30 s: not
+        // while this case runs.
+        juce::StringPool::getGlobalPool().garbageCollect();
+        c.leer (prefijo);
+
+        EXPECT_FALSE (enElPool (prefijo + "00000"));
+        EXPECT_FALSE (enElPool (prefijo + "00249"));
+        EXPECT_TRUE (enElPool (enUso.toString()));
     }
 }
 

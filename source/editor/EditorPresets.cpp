@@ -30,6 +30,20 @@ namespace
             return 0.0f;
         return (float) juce::roundToInt (11.0f * ((float) k / (float) n));
     }
+
+    // The end of a message saying what was done "but ": why the settings file
+    // was not written, and what to do before `reintento`. `queNo` says what
+    // was not saved when a kept file is in the way.
+    juce::String motivoDatosNoGuardados (EscrituraDatos escritura, const juce::String& queNo, const juce::String& reintento)
+    {
+        const auto carpeta = carpetaQuelmora().getFullPathName();
+        if (escritura == EscrituraDatos::ocupada)
+            return queNo + ": \"data.json\" in " + carpeta + " holds settings this window could not take whole, and"
+                   " \"data.json.unreadable\", where such a file is kept, is already there. Move \"data.json.unreadable\""
+                   " away once you have looked at it, then " + reintento + ".";
+        return "the settings file \"data.json\" could not be written in " + carpeta + ". Check that the folder exists and"
+               " can be written and that the disk is not full, then " + reintento + ".";
+    }
 }
 
 bool verificarParametro (const juce::String& id, float& value)
@@ -77,16 +91,8 @@ void QuelmoraProAudioProcessorEditor::enviarYGuardarMapaCC()
     if (escritura == EscrituraDatos::escrita || panelMidi == nullptr)
         return;
 
-    const auto carpeta = carpetaQuelmora().getFullPathName();
-    panelMidi->avisar ("Settings not saved",
-                       escritura == EscrituraDatos::ocupada
-                           ? "The control-change map was sent to the instrument, but it was not saved: \"data.json\" in "
-                                 + carpeta + " holds settings this window could not take whole, and \"data.json.unreadable\","
-                                 " where such a file is kept, is already there. Move \"data.json.unreadable\" away once you"
-                                 " have looked at it, then press SAVE & SEND CC again."
-                           : "The control-change map was sent to the instrument, but the settings file \"data.json\" could not"
-                             " be written in " + carpeta + ". Check that the folder exists and can be written and that the"
-                             " disk is not full, then press SAVE & SEND CC again.");
+    panelMidi->avisar ("Settings not saved", "The control-change map was sent to the instrument, but "
+                                                 + motivoDatosNoGuardados (escritura, "it was not saved", "press SAVE & SEND CC again"));
 }
 
 //==============================================================================
@@ -193,16 +199,21 @@ void QuelmoraProAudioProcessorEditor::guardarPresetActual (juce::String nombre)
     // The window already holds what was saved: nothing is loaded or applied,
     // so the instrument stores exactly these values and nothing else is sent.
     presetSelector.listarGuardado (nombre);
-    guardarDatos();
+    const auto datos = guardarDatos();
 
     // The instrument's memory does not depend on the file: it stores either way.
     procesador.enviarGuardar (true, true);
 
+    // One message at a time, as a newer one replaces an older: the preset
+    // file's first; once that is written, a save tells about the settings.
     if (! escrito)
         avisar ("Preset file not written",
                 "The instrument was told to store the sound, but the preset file \"" + nombre
                     + ".json\" could not be written in " + carpetaPresets().getFullPathName()
                     + ". Check that the folder exists and can be written and that the disk is not full, then save again.");
+    else if (datos != EscrituraDatos::escrita)
+        avisar ("Settings not saved", "The preset was saved and the instrument was told to store the sound, but "
+                                          + motivoDatosNoGuardados (datos, "the settings were not saved", "save again"));
 }
 
 void QuelmoraProAudioProcessorEditor::avisar (const juce::String& titulo, const juce::String& mensaje)

@@ -1,5 +1,6 @@
 #include "LecturaJson.h"
 
+#include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -109,10 +110,20 @@ namespace
                 lista->add (v);
             else if (auto* objeto = abiertos.back().contenedor.getDynamicObject())
             {
-                // A key already there replaces its value instead of adding one.
-                const int antes = objeto->getProperties().size();
-                objeto->setProperty (abiertos.back().clave, v);
-                claveRepetida = claveRepetida || objeto->getProperties().size() == antes;
+                // A key already there takes the later value, whatever the
+                // earlier one was: setProperty would keep a value equal to the
+                // new one, and an empty list, put in place before it is
+                // filled, equals the empty list that a key given before held.
+                auto& propiedades = objeto->getProperties();
+                if (auto* anterior = propiedades.getVarPointer (abiertos.back().clave))
+                {
+                    *anterior = v;
+                    claveRepetida = true;
+                }
+                else
+                {
+                    propiedades.set (abiertos.back().clave, v);
+                }
             }
             return true;
         }
@@ -177,4 +188,12 @@ juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* cl
 juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida)
 {
     return parsearJsonEstricto (texto.toRawUTF8(), texto.getNumBytesAsUTF8(), claveRepetida);
+}
+
+void devolverNombresJson()
+{
+    // The pool's lock is held while the whole pool is scanned, and any thread
+    // of the process takes it to make a name: never from the audio thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        juce::StringPool::getGlobalPool().garbageCollect();
 }

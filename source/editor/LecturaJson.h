@@ -44,3 +44,12 @@ constexpr int clavesDistintasMaximasJson = 1024;
 // read held a key more than once (the earlier values are then not in the var).
 juce::var parsearJsonEstricto (const void* datos, std::size_t longitud, bool* claveRepetida = nullptr);
 juce::var parsearJsonEstricto (const juce::String& texto, bool* claveRepetida = nullptr);
+
+// Every key name of a var is in the framework's process-wide pool of names,
+// which inserts each new one into a sorted list and lets unused ones go at
+// most every 30 s: reading many files of many names one after another would
+// take time growing with the square of their number. This lets go of every
+// name of the pool that nothing uses any more, the names of vars read and
+// dropped among them; names still in use stay. Call it once the var of a file
+// read is gone, on the message thread (elsewhere it does nothing).
+void devolverNombresJson();

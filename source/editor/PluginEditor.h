@@ -92,7 +92,7 @@ public:
     void guardarPresetActual (juce::String nombre);
 
     // A short message in the window, dismissed with OK, about a save that
-    // did not do all it should (a refused name, a file not written).
+    // did not do all it should (a refused name, a preset or settings file not written).
     void avisar (const juce::String& titulo, const juce::String& mensaje);
 
     // "SYNC PARAMS TO": the chord and scale slots from the combo boxes, then everything.

@@ -337,7 +337,7 @@ namespace
     std::optional<DatosGuardados> leerDatosDe (const juce::File& archivo)
     {
         bool claveRepetida = false;
-        auto datos = interpretarDatos (leerJsonAcotado (archivo, &claveRepetida));
+        auto datos = usarJsonAcotado (archivo, interpretarDatos, &claveRepetida);
         if (datos && claveRepetida)
             datos->completo = false;
         return datos;

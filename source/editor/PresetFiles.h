@@ -60,6 +60,17 @@ constexpr juce::int64 tamanoMaximoArchivo = 1 << 20;   // far above any real pre
 // strict parser refuses. claveRepetida as parsearJsonEstricto tells it.
 juce::var leerJsonAcotado (const juce::File&, bool* claveRepetida = nullptr);
 
+// What `usar` makes of the file as leerJsonAcotado reads it. Once that var is
+// gone, the names of its keys are let go (devolverNombresJson), so that
+// reading many files never slows down: what `usar` returns must not hold it.
+template <typename Uso>
+auto usarJsonAcotado (const juce::File& archivo, Uso&& usar, bool* claveRepetida = nullptr)
+{
+    auto resultado = usar (leerJsonAcotado (archivo, claveRepetida));
+    devolverNombresJson();
+    return resultado;
+}
+
 //==============================================================================
 // Writing JSON the way every file of the plug-in is written: JUCE's multi-line
 // layout with at most 15 decimal places, UTF-8 without byte-order mark, CR LF

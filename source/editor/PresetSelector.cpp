@@ -113,7 +113,7 @@ void PresetSelector::escanear()
 
 bool PresetSelector::isValidPresetFile (const juce::File& archivo)
 {
-    return esPresetValido (leerJsonAcotado (archivo));
+    return usarJsonAcotado (archivo, esPresetValido);
 }
 
 void PresetSelector::cargarPreset (int index)
@@ -121,19 +121,11 @@ void PresetSelector::cargarPreset (int index)
     if (! juce::isPositiveAndBelow (index, nombresPresets.size()))
         return;
 
-    juce::var raiz;
-    if (index == nombresPresets.size() - 1)
-    {
-        raiz = parsearJsonEstricto (presetPorDefecto);
-    }
-    else
-    {
-        raiz = leerJsonAcotado (archivoPreset (nombresPresets[index]));
-        if (! esPresetValido (raiz))
-            return;
-    }
-
-    auto preset = interpretarPreset (raiz);
+    const auto preset = index == nombresPresets.size() - 1
+                          ? interpretarPreset (parsearJsonEstricto (presetPorDefecto))
+                          : usarJsonAcotado (archivoPreset (nombresPresets[index]), [] (const juce::var& raiz) {
+                                return esPresetValido (raiz) ? interpretarPreset (raiz) : std::nullopt;
+                            });
     if (preset && onPresetCargado)
         onPresetCargado (preset->valores, preset->acordes, preset->escalas);
 }
