@@ -209,7 +209,7 @@ namespace
     {
         std::vector<Tramo> tramos;
         int anadidos = 0, bloques = 0;
-        long asignaciones = 0, mutex = 0;
+        long asignaciones = 0, mutex = 0, urgencias = 0;
         bool tiempoReal = false;
     };
 
@@ -308,6 +308,7 @@ namespace
         audio.join();
         r.asignaciones = nuevos + mallocs;
         r.mutex = bloqueos;
+        r.urgencias = cola.segmentosDeUrgencia();
         return r;
     }
 
@@ -629,9 +630,10 @@ int main (int argc, char** argv)
     }
     for (const auto* c : { &crecimiento.creciendo, &crecimiento.crecida })
     {
-        std::fprintf (salida, "%-22s %d appends, %d blocks on the audio thread%s: %ld allocations, %ld mutexes\n",
+        std::fprintf (salida, "%-22s %d appends, %d blocks on the audio thread%s: %ld allocations, %ld mutexes; "
+                              "%ld segments an append got ready itself\n",
                       c == &crecimiento.creciendo ? "growing:" : "grown:", c->anadidos, c->bloques,
-                      c->tiempoReal ? " (real-time priority)" : " (normal priority)", c->asignaciones, c->mutex);
+                      c->tiempoReal ? " (real-time priority)" : " (normal priority)", c->asignaciones, c->mutex, c->urgencias);
         asigna = asigna || c->asignaciones > 0;
         bloquea = bloquea || c->mutex > 0;
     }
@@ -641,7 +643,7 @@ int main (int argc, char** argv)
                   sinDespacho.segundos, sinDespacho.tiempoReal ? " (real-time priority)" : " (normal priority)");
     std::fprintf (salida, "bytes held: %zu at start, %zu after the bypass, %zu at most, %zu at the end\n",
                   sinDespacho.alEmpezar, sinDespacho.alFinDePausa, sinDespacho.maxima, sinDespacho.alFinal);
-    std::fprintf (salida, "%ld blocks: %ld allocations on the audio thread, %ld segments an append had to allocate\n",
+    std::fprintf (salida, "%ld blocks: %ld allocations on the audio thread, %ld segments an append got ready itself\n",
                   sinDespacho.bloques, sinDespacho.asignaciones, sinDespacho.urgencias);
     asigna = asigna || sinDespacho.asignaciones > 0;
 

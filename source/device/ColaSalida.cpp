@@ -376,8 +376,9 @@ void ColaSalida::reponer() noexcept
     }
 
     // As many segments ready past the one being written as the appends took
-    // since the last turn, with a quarter more for an uneven pace, and at
-    // least the three the queue starts with: a
+    // in a turn of late (the most of recent turns, fading), twice over for a
+    // pace that comes in bursts or a turn that comes late, and at least the
+    // three the queue starts with: a
     // backlog that grows and a render that runs far faster than real time
     // both find their next segments ready, and a long backlog that just sits
     // there holds no more than it queued.
@@ -385,7 +386,8 @@ void ColaSalida::reponer() noexcept
     const auto actual = escrito.load (std::memory_order_relaxed) / tamSegmento;
     const auto usados = actual - std::min (actualAnterior, actual);
     actualAnterior = actual;
-    const auto adelante = std::max<std::uint64_t> (usados + usados / 4 + 1, segmentosIniciales - 1);
+    ritmo = std::max (usados, ritmo - ritmo / 8);
+    const auto adelante = std::max<std::uint64_t> (2 * ritmo + 1, segmentosIniciales - 1);
     const auto hasta = std::min (actual + adelante, primero + (std::uint64_t) numHuecos - 2);
 
     int hechos = 0;

@@ -128,11 +128,13 @@ private:
     std::atomic<int> rechazos { 0 };
     std::atomic<int> urgencias { 0 };
 
-    // The upkeep's own, under its lock: cleared segments not in a slot, and
-    // the segment being written at its last turn.
+    // The upkeep's own, under its lock: cleared segments not in a slot, the
+    // segment being written at its last turn, and the segments the appends
+    // took in a turn of late.
     std::mutex turno;
     Segmento* repuestos = nullptr;
     std::uint64_t actualAnterior = 0;
+    std::uint64_t ritmo = 0;
 
     // Keeps segments ready for appends made on any thread (host automation,
     // on the audio thread or not), outside any call that appends, whether or
