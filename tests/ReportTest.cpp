@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -806,22 +807,25 @@ TEST (ReportDiagnostics, AStoppedTerminalDoesNotHoldUpDeletingAnInstance)
 
 // A host whose standard output is a socket nobody reads (a log collector
 // that has stalled). In a child, which a writer stuck in the socket would
-// keep from finishing.
+// keep from finishing; the pair is made here, in another process than the
+// host's, as a collector's would be.
 TEST (ReportDiagnostics, AStalledSocketDoesNotHoldUpDeletingAnInstance)
 {
     GuardaMapaCC mapa;
-    borrarConLaSalidaParada (MuchosMapas(), [] {
+    int par[2];
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+    borrarConLaSalidaParada (MuchosMapas(), [&par] {
         // A send buffer small enough for the lines to overfill it with what
         // waits in the writer besides (a default one takes ~200 KB).
-        int par[2];
         const int envio = 8 * 1024;
-        if (::socketpair (AF_UNIX, SOCK_STREAM, 0, par) != 0
-            || ::setsockopt (par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof (envio)) != 0
+        if (::setsockopt (par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof (envio)) != 0
             || ::dup2 (par[0], 1) < 0)
             return std::function<std::string()>();
         ::close (par[0]);
         return std::function<std::string()> ([lectura = par[1]] { return leerSinEsperar (lectura); });
     }, true);
+    ::close (par[0]);
+    ::close (par[1]);
 }
 
 // A host started in the background of its terminal (`host &`) where `stty
@@ -896,9 +900,12 @@ TEST (ReportDiagnostics, AHostInTheBackgroundOfItsTerminalIsNotStoppedByALine)
 // Outputs that cannot take the lines: a terminal that a security policy
 // does not let this process open again without blocking, a file that can
 // grow no further (a full disk, the host's size limit), a device that
-// refuses every write. Lines are dropped and counted without waiting for anything;
-// whatever got out follows the host's own output, the lines in order (a
-// file that fills up may cut the last one).
+// refuses every write. And descriptors 1 of the host's own making, as in a
+// host started with standard output closed: a socket of a pair it made
+// (JUCE's message socket lands there), the read end of a pipe it made;
+// nothing may reach their other end. Lines are dropped and counted without
+// waiting for anything; whatever got out follows the host's own output, the
+// lines in order (a file that fills up may cut the last one).
 TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
 {
     const MuchosMapas mapas;
@@ -938,6 +945,21 @@ TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
               if (fd < 0 || ::dup2 (fd, 1) < 0)
                   return Lector();
               return Lector ([] { return std::string(); });
+          } },
+        { "socket of a pair this process made", "", false, [] {
+              int par[2];
+              ::close (1);
+              if (::socketpair (AF_UNIX, SOCK_STREAM, 0, par) != 0 || (par[0] != 1 && par[1] != 1))
+                  return Lector();
+              const int otro = par[0] == 1 ? par[1] : par[0];
+              return Lector ([otro, leido = std::string()]() mutable { return leido += leerSinEsperar (otro); });
+          } },
+        { "read end of a pipe this process made", "", false, [] {
+              int tubo[2];
+              if (::pipe (tubo) != 0 || ::dup2 (tubo[0], 1) < 0)
+                  return Lector();
+              ::close (tubo[0]);
+              return Lector ([leido = std::string()]() mutable { return leido += leerSinEsperar (1); });
           } },
     };
 
@@ -989,4 +1011,39 @@ TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
         EXPECT_EQ (fuera + perdidas, MuchosMapas::lineas);
         EXPECT_EQ (fuera > 0, c.salenLineas) << fuera << " lines out";
     }
+}
+
+// A host started with standard output closed that has something there by the
+// time an instance logs (here a pipe to this test, given after the plug-in's
+// code was loaded): nothing of the plug-in's goes into it, the lines are
+// counted as lost. In a program of its own, started with descriptor 1 closed.
+TEST (ReportDiagnostics, NothingGoesWhereStandardOutputWasClosedWhenThePlugInWasLoaded)
+{
+    const auto hijo = enProcesoHijo ([] {
+        int tubo[2];
+        if (::pipe2 (tubo, O_CLOEXEC) != 0 || ::fcntl (tubo[1], F_SETFD, 0) != 0)
+            return std::string ("no pipe");
+        const auto escritura = std::to_string (tubo[1]);
+
+        const pid_t nieto = ::fork();
+        if (nieto == 0)
+        {
+            ::close (1);
+            ::execl (QUELMORA_SALIDA_CERRADA, QUELMORA_SALIDA_CERRADA, escritura.c_str(), (char*) nullptr);
+            ::_exit (127);
+        }
+        ::close (tubo[1]);
+        if (nieto < 0)
+            return std::string ("no fork");
+
+        int estado = 0;
+        while (::waitpid (nieto, &estado, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (! WIFEXITED (estado) || WEXITSTATUS (estado) >= 100)
+            return "ended with status " + std::to_string (estado);
+        return std::to_string (WEXITSTATUS (estado)) + " lost\n" + leerSinEsperar (tubo[0]);
+    }, std::chrono::seconds (10));
+    ASSERT_EQ (hijo.fallo, "");
+    EXPECT_EQ (hijo.salida, "2 lost\n");
 }
