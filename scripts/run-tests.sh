@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest; then runs the
 # concurrency tests again under ThreadSanitizer and the lifetime tests under
-# AddressSanitizer. Tests that need a display run under Xvfb.
+# AddressSanitizer. Tests that need a display run under Xvfb. Started
+# through sudo, it works for the user who ran sudo (see setup-user.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$ROOT/scripts/setup-user.sh"
+setup_continue_as_user "$0" "$@"
 JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
 JOBS="$(nproc)"
 
