@@ -26,11 +26,9 @@ elif [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root ]]; then
     setup_die "started through sudo by \"$SUDO_USER\", who has no account here; run it as that user instead"
   IFS=: read -r SETUP_USER _ SETUP_UID SETUP_GID _ SETUP_HOME _ <<< "$_entrada"
   unset _entrada
-  if [[ "$SETUP_UID" != 0 ]]; then
-    [[ -d "$SETUP_HOME" ]] ||
-      setup_die "started through sudo by $SETUP_USER, whose home $SETUP_HOME does not exist; run it as that user instead"
-    SETUP_MODE=sudo
-  fi
+  [[ -d "$SETUP_HOME" ]] ||
+    setup_die "started through sudo by $SETUP_USER, whose home $SETUP_HOME does not exist; run it as that user instead"
+  SETUP_MODE=sudo
 fi
 
 # Installs the given Debian packages: directly as root, through sudo for a user.

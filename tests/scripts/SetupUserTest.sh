@@ -128,6 +128,18 @@ case "$CASO" in
     instalado "$R" && falla "installed for root"
     ;;
 
+  SudoFromAUserWithoutAnAccountOrAHomeStops)
+    correr 0 "$R" install-plugin.sh SUDO_USER=nadie
+    ((estado != 0)) || falla "went on for an unknown user"
+    grep -q 'by "nadie", who has no account here' "$T/err" || falla "no clear message for an unknown user"
+    rm -rf "$M"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado != 0)) || falla "went on for a user without a home"
+    grep -q "whose home $M does not exist" "$T/err" || falla "no clear message for a user without a home"
+    ninguna '^cmake '; ninguna '^apt-get '
+    [[ ! -e "$R/.vst3" ]] || falla "installed for root"
+    ;;
+
   UserWithoutSudoStopsBeforeBuilding)
     printf '%s\n' xvfb > "$T/faltan"
     correr 1000 "$M" install-plugin.sh
