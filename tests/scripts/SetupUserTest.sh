@@ -21,17 +21,13 @@ for d in /usr/local/bin /usr/bin /bin /usr/local/sbin /usr/sbin /sbin; do
 done
 rm -f "$T/bin/sudo"
 
-apunte() { # the first line every stand-in runs: "<name> uid=<uid> home=<HOME> args..."
-  printf '%s\n' "echo \"\$(basename \"\$0\") uid=\$STUB_UID home=\$HOME \$*\" >> \"$T/log\""
-}
-stub() { # <name> <body>
+stub() { # <name> <body>; each call is logged as "<name> uid=<uid> home=<HOME> args..."
   rm -f "$T/bin/$1"
-  { echo '#!/bin/bash'; apunte; echo "$2"; } > "$T/bin/$1"
+  printf '%s\n' '#!/bin/bash' "echo \"$1 uid=\$STUB_UID home=\$HOME \$*\" >> '$T/log'" "$2" > "$T/bin/$1"
   chmod +x "$T/bin/$1"
 }
 stub id '[[ "$1" == -u ]] && echo "$STUB_UID"'
 stub getent "[[ \"\$*\" == 'passwd musico' ]] && echo 'musico:x:1000:1000:Musico:$T/home/musico:/bin/bash'"
-stub sudo_ 'STUB_UID=0 exec "$@"'
 stub apt-get "
 [[ \"\$*\" == *Dir::State* ]] && { echo 'apt-get: a private JUCE fetch, not expected here' >&2; exit 1; }
 [[ \"\$STUB_UID\" == 0 ]] || { echo 'E: Could not open lock file - are you root?' >&2; exit 100; }
@@ -84,7 +80,7 @@ correr() {
       bash "$T/src/scripts/$script" < /dev/null > "$T/out" 2> "$T/err"
   estado=$?
 }
-con_sudo() { mv "$T/bin/sudo_" "$T/bin/sudo"; sed -i 's/^echo "\$(basename "\$0")/echo "sudo/' "$T/bin/sudo"; }
+con_sudo() { stub sudo 'STUB_UID=0 exec "$@"'; }
 M="$T/home/musico"
 R="$T/home/root"
 
