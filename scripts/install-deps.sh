@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need (only those
-# that are missing), then fetches the JUCE 8 module sources into the cache.
-# Prints the JUCE modules folder on its last line.
+# that are missing, through sudo when run by a user), then fetches the JUCE 8
+# module sources into the cache. Prints the JUCE modules folder on its last
+# line. With --packages-only it stops after the packages.
 set -euo pipefail
+source "$(dirname "$0")/setup-user.sh"
+[[ "${1:-}" == --packages-only ]] || setup_continue_as_user "$0" "$@"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
@@ -23,10 +26,8 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  echo "install-deps: installing ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  setup_install_packages "${missing[@]}"
 fi
+[[ "${1:-}" != --packages-only ]] || exit 0
 
-bash "$(dirname "$0")/../cmake/fetch-juce.sh"
+bash "$SETUP_ROOT/cmake/fetch-juce.sh"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the plug-in and installs "Quelmora Pro.vst3" into ~/.vst3, where
-# VST3 hosts look on Linux.
+# VST3 hosts look on Linux. Started through sudo, it works for the user who
+# ran sudo, in their home (see setup-user.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$ROOT/scripts/setup-user.sh"
+setup_continue_as_user "$0" "$@"
 JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
 
 BUILD="$ROOT/build/release"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest; then runs the
 # concurrency tests again under ThreadSanitizer and the lifetime tests under
-# AddressSanitizer. Tests that need a display run under Xvfb.
+# AddressSanitizer. CTest gives every test that needs a display an Xvfb
+# server of its own. Started through sudo, it works for the user who ran sudo
+# (see setup-user.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$ROOT/scripts/setup-user.sh"
+setup_continue_as_user "$0" "$@"
 JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
 JOBS="$(nproc)"
-
-run_display() {
-  if [[ -n "${DISPLAY:-}" ]]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
 
 configure_and_build() { # <dir> <sanitizer> [targets...]
   local dir="$1" san="$2"; shift 2
@@ -19,12 +19,12 @@ configure_and_build() { # <dir> <sanitizer> [targets...]
 }
 
 configure_and_build "$ROOT/build/tests" ""
-(cd "$ROOT/build/tests" && run_display ctest --output-on-failure -j "$JOBS")
+(cd "$ROOT/build/tests" && ctest --output-on-failure -j "$JOBS")
 
 configure_and_build "$ROOT/build/tsan" thread quelmora_tests
 (cd "$ROOT/build/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   run_display ctest --output-on-failure -j "$JOBS" -R Concurrency)
+   ctest --output-on-failure -j "$JOBS" -R Concurrency)
 
 configure_and_build "$ROOT/build/asan" address quelmora_tests
 (cd "$ROOT/build/asan" && ASAN_OPTIONS="detect_leaks=1" \
-   run_display ctest --output-on-failure -j "$JOBS" -R Lifetime)
+   ctest --output-on-failure -j "$JOBS" -R Lifetime)

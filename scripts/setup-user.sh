@@ -1,0 +1,75 @@
+# Sourced by the set-up commands: which user they work for, and how they get
+# root for apt-get.
+#
+#   root   root not started through sudo (a container, CI): everything runs as
+#          root, in its own HOME, and apt-get runs directly.
+#   user   a user: the build tree, the JUCE sources and ~/.vst3 are that
+#          user's; only the missing Debian packages go through sudo.
+#   sudo   root started through sudo by a user: the missing packages are
+#          installed here, then the command starts again as that user, in
+#          their home, so the bundle goes where their DAW looks and what it
+#          leaves belongs to them.
+
+SETUP_NAME="$(basename "$0" .sh)"
+SETUP_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+setup_die() {
+  echo "$SETUP_NAME: $*" >&2
+  exit 1
+}
+
+SETUP_MODE=root
+if [[ "$(id -u)" != 0 ]]; then
+  SETUP_MODE=user
+elif [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root ]]; then
+  _entrada="$(getent passwd "$SUDO_USER")" ||
+    setup_die "started through sudo by \"$SUDO_USER\", who has no account here; run it as that user instead"
+  IFS=: read -r SETUP_USER _ SETUP_UID SETUP_GID _ SETUP_HOME _ <<< "$_entrada"
+  unset _entrada
+  [[ -d "$SETUP_HOME" ]] ||
+    setup_die "started through sudo by $SETUP_USER, whose home $SETUP_HOME does not exist; run it as that user instead"
+  SETUP_MODE=sudo
+fi
+
+# Installs the given Debian packages: directly as root, through sudo for a user.
+setup_install_packages() {
+  if [[ "$SETUP_MODE" != user ]]; then
+    echo "$SETUP_NAME: installing $*" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >&2
+    return
+  fi
+  command -v sudo >/dev/null ||
+    setup_die "these Debian packages are missing: $*. There is no sudo to install them with:" \
+              "install them as root (apt-get install $*), or install sudo, then run this again."
+  echo "$SETUP_NAME: installing $* through sudo" >&2
+  { sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends "$@"; } >&2 ||
+    setup_die "could not install $* through sudo; install them as root (apt-get install $*), then run this again."
+}
+
+# Started through sudo: installs the missing packages as root, hands back to
+# the user what an earlier run as root left in their checkout and home, and
+# runs <script> [args] again as that user. Otherwise returns at once.
+setup_continue_as_user() {
+  [[ "$SETUP_MODE" == sudo ]] || return 0
+  local script="$1"; shift
+  bash "$SETUP_ROOT/scripts/install-deps.sh" --packages-only
+
+  runuser -u "$SETUP_USER" -- test -w "$SETUP_ROOT" ||
+    setup_die "$SETUP_ROOT cannot be written by $SETUP_USER, who started this through sudo;" \
+              "use a checkout of their own (nothing was built)."
+
+  local owner="$SETUP_UID:$SETUP_GID" cache="${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$SETUP_HOME/.cache}/quelmora-pro}"
+  local p
+  for p in "$SETUP_ROOT/build" "$cache" "$SETUP_HOME/.vst3/Quelmora Pro.vst3"; do
+    [[ -e "$p" ]] && chown -R -h --from=0 "$owner" "$p"
+  done
+  for p in "$(dirname "$cache")" "$SETUP_HOME/.vst3"; do
+    [[ -e "$p" ]] && chown -h --from=0 "$owner" "$p"
+  done
+
+  echo "$SETUP_NAME: continuing as $SETUP_USER (started through sudo)" >&2
+  cd "$SETUP_ROOT"
+  exec runuser -u "$SETUP_USER" -- env HOME="$SETUP_HOME" USER="$SETUP_USER" LOGNAME="$SETUP_USER" \
+       bash "$SETUP_ROOT/scripts/$(basename "$script")" "$@"
+}

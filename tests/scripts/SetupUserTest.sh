@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Runs the set-up commands (a copy of scripts/ and cmake/fetch-juce.sh) with
+# stand-ins for id, getent, sudo, apt-get, dpkg-query, runuser, chown, cmake
+# and ctest, and checks which user they work as, which home they install
+# into and what goes through sudo. Nothing is installed or built, and no
+# real sudo or second account is needed.
+#   SetupUserTest.sh <source dir> <case>
+set -uo pipefail
+SRC="$1"
+CASO="$2"
+T="$(mktemp -d "${TMPDIR:-/tmp}/setup-user.XXXXXX")"
+trap 'rm -rf "$T"' EXIT
+
+mkdir -p "$T/src/scripts" "$T/src/cmake" "$T/bin" "$T/home/root" "$T/home/musico"
+cp "$SRC"/scripts/*.sh "$T/src/scripts/"
+cp "$SRC/cmake/fetch-juce.sh" "$T/src/cmake/"
+
+# Every real command, then the stand-ins over them; no real sudo.
+for d in /usr/local/bin /usr/bin /bin /usr/local/sbin /usr/sbin /sbin; do
+  [[ -d "$d" ]] && ln -s "$d"/* "$T/bin/" 2>/dev/null
+done
+rm -f "$T/bin/sudo"
+
+stub() { # <name> <body>; each call is logged as "<name> uid=<uid> home=<HOME> args..."
+  rm -f "$T/bin/$1"
+  printf '%s\n' '#!/bin/bash' "echo \"$1 uid=\$STUB_UID home=\$HOME \$*\" >> '$T/log'" "$2" > "$T/bin/$1"
+  chmod +x "$T/bin/$1"
+}
+stub id '[[ "$1" == -u ]] && echo "$STUB_UID"'
+stub getent "[[ \"\$*\" == 'passwd musico' ]] && echo 'musico:x:1000:1000:Musico:$T/home/musico:/bin/bash'"
+stub apt-get "
+[[ \"\$*\" == *Dir::State* ]] && { echo 'apt-get: a private JUCE fetch, not expected here' >&2; exit 1; }
+[[ \"\$STUB_UID\" == 0 ]] || { echo 'E: Could not open lock file - are you root?' >&2; exit 100; }
+if [[ \"\$1\" == install ]]; then
+  for a in \"\$@\"; do [[ \$a == -* || \$a == install ]] || echo \"\$a\" >> '$T/instalados'; done
+fi
+exit 0"
+stub dpkg-query "
+p=\"\${!#}\"
+if grep -qx \"\$p\" '$T/faltan' && ! grep -qx \"\$p\" '$T/instalados' 2>/dev/null; then exit 1; fi
+echo 'install ok installed'"
+stub runuser "
+[[ \"\$STUB_UID\" == 0 && \"\$1\" == -u && \"\$2\" == musico && \"\$3\" == -- ]] || { echo 'runuser: may not be used' >&2; exit 1; }
+shift 3
+if [[ \"\$1\" == test && \"\$2\" == -w && \" \${STUB_NO_ESCRIBE:-} \" == *\" \$3 \"* ]]; then exit 1; fi
+STUB_UID=1000 exec \"\$@\""
+stub chown ''
+stub ctest ''
+stub cmake '
+if [[ "$1" == --build ]]; then
+  mkdir -p "$2/Quelmora Pro.vst3/Contents/x86_64-linux" && touch "$2/Quelmora Pro.vst3/Contents/x86_64-linux/Quelmora Pro.so"
+fi'
+touch "$T/log" "$T/faltan"
+
+# Each home has the JUCE sources already fetched, in a folder of its own.
+for quien in root musico; do
+  mkdir -p "$T/home/$quien/.cache/quelmora-pro/juce" "$T/juce-$quien"
+  echo "$T/juce-$quien" > "$T/home/$quien/.cache/quelmora-pro/juce/.complete"
+done
+
+fallos=0
+falla() { echo "FAIL: $*"; fallos=1; }
+espera() { grep -qxF -- "$1" "$T/log" || falla "no call: $1"; }
+ninguna() { ! grep -q -- "$1" "$T/log" || falla "unexpected call matching: $1"; }
+instalado() { [[ -f "$1/.vst3/Quelmora Pro.vst3/Contents/x86_64-linux/Quelmora Pro.so" ]]; }
+# <uid> <home> <name>: only that user built the plug-in, with the JUCE
+# sources of their home, and it went into their ~/.vst3.
+instalado_por() {
+  espera "cmake uid=$1 home=$2 --build $T/src/build/release --target quelmora_vst3"
+  grep -q "^cmake uid=$1 .*-DJUCE_MODULES_DIR=$T/juce-$3\$" "$T/log" || falla "not built with $3's JUCE sources"
+  ! grep '^cmake ' "$T/log" | grep -qv "^cmake uid=$1 home=$2 " || falla "cmake ran as someone else too"
+  instalado "$2" || falla "not installed into $3's home"
+}
+
+# <uid> <HOME> <script> [VAR=value...]: runs a set-up command as CI runs it
+# (no stdin, CI=true) with the stand-ins first on PATH.
+correr() {
+  local uid="$1" casa="$2" script="$3"; shift 3
+  env -i PATH="$T/bin" HOME="$casa" CI=true STUB_UID="$uid" "$@" \
+      bash "$T/src/scripts/$script" < /dev/null > "$T/out" 2> "$T/err"
+  estado=$?
+}
+con_sudo() { stub sudo 'STUB_UID=0 exec "$@"'; }
+M="$T/home/musico"
+R="$T/home/root"
+
+case "$CASO" in
+  RootWithoutSudoInstallsForRootAsBefore)
+    con_sudo
+    printf '%s\n' xvfb fonts-texgyre > "$T/faltan"
+    correr 0 "$R" install-plugin.sh
+    ((estado == 0)) || falla "exit $estado"
+    espera "apt-get uid=0 home=$R install -y -qq --no-install-recommends fonts-texgyre xvfb"
+    instalado_por 0 "$R" root
+    ninguna '^sudo '; ninguna '^runuser '; ninguna '^chown '
+    ;;
+
+  SudoFromAUserInstallsIntoTheirHome)
+    printf '%s\n' xvfb > "$T/faltan"
+    mkdir -p "$T/src/build/release" # what an earlier run as root left
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado == 0)) || falla "exit $estado"
+    espera "apt-get uid=0 home=$R install -y -qq --no-install-recommends xvfb"
+    espera "chown uid=0 home=$R -R -h --from=0 1000:1000 $T/src/build"
+    instalado_por 1000 "$M" musico
+    [[ ! -e "$R/.vst3" ]] || falla "something went into root's home"
+    grep -q "Installed: $M/.vst3/" "$T/out" || falla "does not say where the bundle went"
+    ;;
+
+  SudoFromAUserRunsTheTestsAsThem)
+    correr 0 "$R" run-tests.sh SUDO_USER=musico
+    ((estado == 0)) || falla "exit $estado"
+    espera "cmake uid=1000 home=$M --build $T/src/build/tests"
+    espera "ctest uid=1000 home=$M --output-on-failure -j $(nproc)"
+    ninguna '^cmake uid=0'; ninguna '^ctest uid=0'
+    ;;
+
+  SudoFromAUserStopsOnACheckoutTheyCannotWrite)
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico STUB_NO_ESCRIBE="$T/src"
+    ((estado != 0)) || falla "went on"
+    grep -q "cannot be written by musico" "$T/err" || falla "no clear message"
+    ninguna '^cmake '; ninguna 'bash .*install-plugin.sh'
+    instalado "$M" && falla "installed"
+    instalado "$R" && falla "installed for root"
+    ;;
+
+  SudoFromAUserWithoutAnAccountOrAHomeStops)
+    correr 0 "$R" install-plugin.sh SUDO_USER=nadie
+    ((estado != 0)) || falla "went on for an unknown user"
+    grep -q 'by "nadie", who has no account here' "$T/err" || falla "no clear message for an unknown user"
+    rm -rf "$M"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado != 0)) || falla "went on for a user without a home"
+    grep -q "whose home $M does not exist" "$T/err" || falla "no clear message for a user without a home"
+    ninguna '^cmake '; ninguna '^apt-get '
+    [[ ! -e "$R/.vst3" ]] || falla "installed for root"
+    ;;
+
+  UserWithoutSudoStopsBeforeBuilding)
+    printf '%s\n' xvfb > "$T/faltan"
+    correr 1000 "$M" install-plugin.sh
+    ((estado != 0)) || falla "went on"
+    grep -q "packages are missing: xvfb\. There is no sudo" "$T/err" || falla "no clear message"
+    ninguna '^cmake '; ninguna '^apt-get '
+    instalado "$M" && falla "installed"
+    ;;
+
+  UserWithSudoInstallsOnlyTheMissingPackagesThroughIt)
+    con_sudo
+    printf '%s\n' xvfb libgtest-dev > "$T/faltan"
+    correr 1000 "$M" install-plugin.sh
+    ((estado == 0)) || falla "exit $estado"
+    espera "sudo uid=1000 home=$M apt-get update -qq"
+    espera "sudo uid=1000 home=$M apt-get install -y -qq --no-install-recommends libgtest-dev xvfb"
+    (($(grep -c '^sudo ' "$T/log") == 2)) || falla "more than the packages went through sudo"
+    instalado_por 1000 "$M" musico
+    ;;
+
+  *) echo "unknown case $CASO"; exit 2 ;;
+esac
+
+if ((fallos)); then
+  echo "--- calls:"; cat "$T/log"; echo "--- stderr:"; cat "$T/err"
+  exit 1
+fi
