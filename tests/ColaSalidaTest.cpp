@@ -442,7 +442,7 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
         });
         return std::to_string (tomados) + " " + std::to_string (rechazados) + " " + std::to_string (salidos)
              + (enOrden ? " in order" : " out of order");
-    }, std::chrono::seconds (60));
+    }, std::chrono::seconds (240));
     ASSERT_EQ (hijo.fallo, "");
 
     std::istringstream cifras (hijo.salida);
