@@ -386,7 +386,7 @@ void ColaSalida::reponer() noexcept
     const auto actual = escrito.load (std::memory_order_relaxed) / tamSegmento;
     const auto usados = actual - std::min (actualAnterior, actual);
     actualAnterior = actual;
-    ritmo = std::max (usados, ritmo - ritmo / 8);
+    ritmo = std::max (usados, ritmo - (ritmo + 7) / 8);
     const auto adelante = std::max<std::uint64_t> (2 * ritmo + 1, segmentosIniciales - 1);
     const auto hasta = std::min (actual + adelante, primero + (std::uint64_t) numHuecos - 2);
 
