@@ -205,7 +205,7 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     for (int intento = 0; intento < 2; ++intento)
     {
         std::uint64_t pos = 0;
-        if (reservar (t, pos) != Reserva::hecha)
+        if (! reservar (t, pos))
             break;
 
         const auto numero = pos / tamSegmento;
@@ -230,7 +230,7 @@ bool ColaSalida::encolar (const juce::MidiMessage& mensaje) noexcept
     return false;
 }
 
-ColaSalida::Reserva ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
+bool ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) noexcept
 {
     // One step that no other thread can hold up. A message never straddles
     // two segments: one that does not fit the rest of its segment closes it
@@ -242,21 +242,21 @@ ColaSalida::Reserva ColaSalida::reservar (std::uint32_t t, std::uint64_t& pos) n
         // Acquire: the drain empties a segment's slot before it moves on, so a
         // slot this place reuses is seen empty.
         if (pos + t > leido.load (std::memory_order_acquire) + capacidadMaxima)
-            return Reserva::llena;
+            return false;
 
         const auto numero = pos / tamSegmento;
         const auto desplazamiento = pos % tamSegmento;
         if (desplazamiento + t <= tamSegmento)
         {
             if (desplazamiento == 0 && ! asegurarSegmento (numero))
-                return Reserva::sinMemoria;
+                return false;
             if (escrito.compare_exchange_weak (pos, pos + t, std::memory_order_relaxed))
-                return Reserva::hecha;
+                return true;
             continue;
         }
 
         if (! asegurarSegmento (numero + 1))
-            return Reserva::sinMemoria;
+            return false;
         const auto resto = (std::uint32_t) (tamSegmento - desplazamiento);
         if (escrito.compare_exchange_weak (pos, pos + resto, std::memory_order_relaxed))
         {
@@ -326,14 +326,19 @@ ColaSalida::Segmento* ColaSalida::segmentoDeUrgencia() noexcept
 ColaSalida::Segmento* ColaSalida::tomarVaciado() noexcept
 {
     // The whole list at once, as the upkeep takes it (taking only the first
-    // could read a next pointer another taker has changed); the rest goes
-    // back in one step.
+    // could read a next pointer another taker has changed). The rest goes
+    // back in one step; only when something was pushed meanwhile does that
+    // walk the rest to link it in front.
     auto* s = vaciados.exchange (nullptr, std::memory_order_acquire);
     if (s == nullptr)
         return nullptr;
 
-    if (s->siguiente != nullptr)
-        devolverVaciados (s->siguiente);
+    if (auto* resto = s->siguiente)
+    {
+        Segmento* vacia = nullptr;
+        if (! vaciados.compare_exchange_strong (vacia, resto, std::memory_order_release, std::memory_order_relaxed))
+            devolverVaciados (resto);
+    }
     std::memset (s->palabras, 0, sizeof (s->palabras));
     return s;
 }
@@ -378,10 +383,9 @@ void ColaSalida::reponer() noexcept
     // As many segments ready past the one being written as the appends took
     // in a turn of late (the most of recent turns, fading), twice over for a
     // pace that comes in bursts or a turn that comes late, and at least the
-    // three the queue starts with: a
-    // backlog that grows and a render that runs far faster than real time
-    // both find their next segments ready, and a long backlog that just sits
-    // there holds no more than it queued.
+    // three the queue starts with: a backlog that grows and a render that
+    // runs far faster than real time both find their next segments ready,
+    // and a long backlog that just sits there holds no more than it queued.
     const auto primero = leido.load (std::memory_order_acquire) / tamSegmento;
     const auto actual = escrito.load (std::memory_order_relaxed) / tamSegmento;
     const auto usados = actual - std::min (actualAnterior, actual);

@@ -101,8 +101,7 @@ private:
 
     Segmento* nuevoSegmento() noexcept;
     void borrarSegmento (Segmento* s) noexcept;
-    enum class Reserva { hecha, llena, sinMemoria };
-    Reserva reservar (std::uint32_t bytes, std::uint64_t& pos) noexcept;
+    bool reservar (std::uint32_t bytes, std::uint64_t& pos) noexcept;
     bool asegurarSegmento (std::uint64_t numero) noexcept;
     Segmento* segmentoPara (std::uint64_t numero) noexcept;
     Segmento* segmentoDeUrgencia() noexcept;
@@ -123,7 +122,7 @@ private:
     std::unique_ptr<std::atomic<Segmento*>[]> huecos;
     std::unique_ptr<std::atomic<std::uint32_t>[]> sinMemoria;
 
-    std::atomic<Segmento*> vaciados { nullptr };   // emptied, for the message thread to clear
+    std::atomic<Segmento*> vaciados { nullptr };   // emptied, for the upkeep (or a late append) to clear
     std::atomic<int> segmentos { 0 };              // allocated
     std::atomic<int> rechazos { 0 };
     std::atomic<int> urgencias { 0 };
