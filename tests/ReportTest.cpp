@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -572,6 +573,15 @@ namespace
         }
     };
 
+    // A diagnostic output of its own, handed the given map reports.
+    std::unique_ptr<RegistroDiagnostico> registrarMapas (const std::vector<Bytes>& informes)
+    {
+        auto registro = std::make_unique<RegistroDiagnostico>();
+        for (const auto& m : informes)
+            registro->anotar (RegistroDiagnostico::Tipo::mapaCC, m.data() + 1, m.size() - 2);
+        return registro;
+    }
+
     bool salidaBloqueante()
     {
         return (::fcntl (1, F_GETFL) & O_NONBLOCK) == 0;
@@ -971,9 +981,7 @@ TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
             if (! leer)
                 return std::string ("could not prepare the output");
 
-            auto registro = std::make_unique<RegistroDiagnostico>();
-            for (const auto& m : mapas.informes)
-                registro->anotar (RegistroDiagnostico::Tipo::mapaCC, m.data() + 1, m.size() - 2);
+            auto registro = registrarMapas (mapas.informes);
 
             // Until every line is either out or counted.
             const auto lineasFuera = [&] {
@@ -1013,6 +1021,27 @@ TEST (ReportDiagnostics, LinesAnOutputCannotTakeAreDroppedAndCounted)
     }
 }
 
+namespace
+{
+    // What a child that ran quelmora_salida_cerrada handed back: its exit
+    // status, then what the program wrote ("<lines lost> <seconds the
+    // deletion took>" and a line end), then whatever reached the other end
+    // of descriptor 1. Both lines counted as lost, the deletion prompt, and
+    // nothing reached.
+    void nadaLlego (const ResultadoHijo& hijo)
+    {
+        ASSERT_EQ (hijo.fallo, "");
+        std::istringstream cifras (hijo.salida);
+        int estado = -1, perdidas = -1;
+        double segundos = 99;
+        cifras >> estado >> perdidas >> segundos;
+        EXPECT_EQ (estado, 0) << hijo.salida;
+        EXPECT_EQ (perdidas, 2) << hijo.salida;
+        EXPECT_LT (segundos, 1.0);
+        EXPECT_EQ (hijo.salida.find ('\n'), hijo.salida.size() - 1) << "something reached the other end: " << hijo.salida;
+    }
+}
+
 // A host started with standard output closed that has something there by the
 // time an instance logs (here a pipe to this test, given after the plug-in's
 // code was loaded): nothing of the plug-in's goes into it, the lines are
@@ -1023,27 +1052,125 @@ TEST (ReportDiagnostics, NothingGoesWhereStandardOutputWasClosedWhenThePlugInWas
         int tubo[2];
         if (::pipe2 (tubo, O_CLOEXEC) != 0 || ::fcntl (tubo[1], F_SETFD, 0) != 0)
             return std::string ("no pipe");
-        const auto escritura = std::to_string (tubo[1]);
 
-        const pid_t nieto = ::fork();
-        if (nieto == 0)
-        {
-            ::close (1);
-            ::execl (QUELMORA_SALIDA_CERRADA, QUELMORA_SALIDA_CERRADA, escritura.c_str(), (char*) nullptr);
-            ::_exit (127);
-        }
+        const auto r = ejecutar ({ QUELMORA_SALIDA_CERRADA, QUELMORA_REGISTRO_MODULO, "tubo", std::to_string (tubo[1]) }, true);
         ::close (tubo[1]);
-        if (nieto < 0)
-            return std::string ("no fork");
+        return std::to_string (r.estado) + " " + r.errores + leerSinEsperar (tubo[0]);
+    }, std::chrono::seconds (20));
+    nadaLlego (hijo);
+}
 
-        int estado = 0;
-        while (::waitpid (nieto, &estado, 0) < 0 && errno == EINTR)
-        {
-        }
-        if (! WIFEXITED (estado) || WEXITSTATUS (estado) >= 100)
-            return "ended with status " + std::to_string (estado);
-        return std::to_string (WEXITSTATUS (estado)) + " lost\n" + leerSinEsperar (tubo[0]);
-    }, std::chrono::seconds (10));
-    ASSERT_EQ (hijo.fallo, "");
-    EXPECT_EQ (hijo.salida, "2 lost\n");
+// A host started with standard output closed connects to its display (and
+// often D-Bus or a sound server) before it loads the plug-in, and that
+// connection lands on descriptor 1. Nothing of the plug-in's may go into it:
+// the peer would take the lines for requests. Such connections are opened
+// close-on-exec, as no output handed to the host through exec can be. In a
+// program of its own, started with descriptor 1 closed, whose connection's
+// other end is this test.
+TEST (ReportDiagnostics, NothingGoesIntoAConnectionTheHostOpenedBeforeLoadingThePlugIn)
+{
+    const auto hijo = enProcesoHijo ([] {
+        const juce::TemporaryFile carpeta;
+        if (! carpeta.getFile().createDirectory())
+            return std::string ("no folder");
+        const auto ruta = carpeta.getFile().getChildFile ("pantalla").getFullPathName().toStdString();
+
+        sockaddr_un direccion {};
+        direccion.sun_family = AF_UNIX;
+        std::strncpy (direccion.sun_path, ruta.c_str(), sizeof (direccion.sun_path) - 1);
+        const int escucha = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (escucha < 0 || ::bind (escucha, reinterpret_cast<sockaddr*> (&direccion), sizeof (direccion)) != 0
+            || ::listen (escucha, 1) != 0)
+            return std::string ("no socket");
+
+        const auto r = ejecutar ({ QUELMORA_SALIDA_CERRADA, QUELMORA_REGISTRO_MODULO, "conexion", ruta }, true);
+        ::fcntl (escucha, F_SETFL, O_NONBLOCK);
+        const int conexion = ::accept (escucha, nullptr, nullptr);
+        const auto recibido = conexion < 0 ? std::string ("(no connection)") : leerSinEsperar (conexion);
+        carpeta.getFile().deleteRecursively();
+        return std::to_string (r.estado) + " " + r.errores + recibido;
+    }, std::chrono::seconds (20));
+    nadaLlego (hijo);
+}
+
+// What a host is given as its standard output keeps getting every line, in
+// order, and none is counted as lost: a terminal, a pipe, a file, a socket
+// to another process, /dev/null (each handed down as a host gets it, never
+// close-on-exec). In a child each.
+TEST (ReportDiagnostics, OutputsAHostIsGivenGetEveryLine)
+{
+    std::vector<Bytes> informes;
+    std::string esperado;
+    for (int i = 0; i < 4; ++i)
+    {
+        informes.push_back (informeMapaCC (mapaDeFabricaMas (i)));
+        esperado += volcado ("Mensaje SysEx CC: ", informes.back()) + lineaMapaCargado;
+    }
+    juce::TemporaryFile archivo;
+    const std::string rutaArchivo = archivo.getFile().getFullPathName().toStdString();
+    int par[2];
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+
+    using Lector = std::function<std::string()>;
+    const struct Caso
+    {
+        const char* nombre;
+        bool seLee;
+        std::function<Lector()> preparar;
+    } casos[] = {
+        { "terminal", true, [] {
+              const int maestro = salidaATerminalSinLector();
+              return maestro < 0 ? Lector() : Lector ([maestro, leido = std::string()]() mutable { return leido += leerTerminal (maestro); });
+          } },
+        { "pipe", true, [] {
+              int tubo[2];
+              if (::pipe2 (tubo, O_CLOEXEC) != 0 || ::dup2 (tubo[1], 1) < 0)
+                  return Lector();
+              return Lector ([lectura = tubo[0], leido = std::string()]() mutable { return leido += leerSinEsperar (lectura); });
+          } },
+        { "file", true, [&rutaArchivo] {
+              const int fd = ::open (rutaArchivo.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+              if (fd < 0 || ::dup2 (fd, 1) < 0)
+                  return Lector();
+              return Lector ([fd] {
+                  std::string leido (20000, '\0');
+                  const auto n = ::pread (fd, leido.data(), leido.size(), 0);
+                  leido.resize (n > 0 ? (size_t) n : 0);
+                  return leido;
+              });
+          } },
+        { "socket to another process", true, [&par] {
+              if (::dup2 (par[0], 1) < 0)
+                  return Lector();
+              return Lector ([lectura = par[1], leido = std::string()]() mutable { return leido += leerSinEsperar (lectura); });
+          } },
+        { "/dev/null", false, [] {
+              const int fd = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+              if (fd < 0 || ::dup2 (fd, 1) < 0)
+                  return Lector();
+              return Lector ([] { return std::string(); });
+          } },
+    };
+
+    for (const auto& c : casos)
+    {
+        SCOPED_TRACE (c.nombre);
+        const auto hijo = enProcesoHijo ([&] {
+            const auto leer = c.preparar();
+            if (! leer)
+                return std::string ("could not prepare the output");
+
+            auto registro = registrarMapas (informes);
+
+            std::string leido;
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (c.seLee ? 5 : 1);
+            while ((! c.seLee || (leido = leer()).size() < esperado.size()) && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            return std::to_string (registro->perdidas()) + "\n" + leido;
+        }, std::chrono::seconds (10));
+        ASSERT_EQ (hijo.fallo, "");
+        EXPECT_EQ (hijo.salida, "0\n" + (c.seLee ? esperado : std::string()));
+    }
+    ::close (par[0]);
+    ::close (par[1]);
 }

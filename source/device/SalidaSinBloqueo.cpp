@@ -61,6 +61,16 @@ void SalidaSinBloqueo::cerrarPropio() noexcept
 
 SalidaSinBloqueo::Via SalidaSinBloqueo::juzgar (mode_t modo) noexcept
 {
+    // An output handed to the host's process came through exec, and no
+    // descriptor marked close-on-exec can have: one so marked was opened by
+    // the process itself. The connections libraries open for the host (its
+    // display, D-Bus, a sound server) all are, and a host started with
+    // standard output closed has the first of them on descriptor 1 by the
+    // time it loads the plug-in.
+    const int marcas = ::fcntl (salidaEstandar, F_GETFD);
+    if (marcas < 0 || (marcas & FD_CLOEXEC) != 0)
+        return Via::ninguna;
+
     // Descriptor 1 open for reading only (the read end of a pipe this
     // process made, with the write end elsewhere in it) was never an output.
     const int flags = ::fcntl (salidaEstandar, F_GETFL);

@@ -12,11 +12,13 @@
 //
 // Descriptor 1 is written only when it can be an output the host was given.
 // A host started with standard output closed has whatever it opened first
-// there (in a JUCE host, its own message socket), and lines written into that
-// would reach the host itself. So nothing is written when descriptor 1 was
-// closed when this code was loaded, when it is a socket whose other end this
-// very process made, or when it is not open for writing (the read end of a
-// pipe). Each output is judged once, when it first shows up on descriptor 1.
+// there (its display connection, in a JUCE host its own message socket), and
+// lines written into that would reach the host itself or its peer. So
+// nothing is written when descriptor 1 was closed when this code was loaded,
+// when it is marked close-on-exec (no output handed down through exec can
+// be), when it is a socket whose other end this very process made, or when
+// it is not open for writing (the read end of a pipe). Each output is judged
+// once, when it first shows up on descriptor 1.
 class SalidaSinBloqueo
 {
 public:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,34 @@ namespace quelmora::test
         std::string salida; // what the child's work returned
         std::string fallo;  // empty when the child finished normally
     };
+
+    // Reads `fd` until its other end closes (true) or `fin` passes (false),
+    // appending to `leido`. A process's end closes when it ends, however it
+    // ends.
+    inline bool leerHastaQueCierre (int fd, std::chrono::steady_clock::time_point fin, std::string& leido)
+    {
+        for (;;)
+        {
+            const auto queda = std::chrono::duration_cast<std::chrono::milliseconds> (fin - std::chrono::steady_clock::now());
+            if (queda.count() <= 0)
+                return false;
+
+            pollfd espera { fd, POLLIN, 0 };
+            const int listo = ::poll (&espera, 1, (int) queda.count());
+            if (listo < 0 && errno == EINTR)
+                continue;
+            if (listo <= 0)
+                return false;
+
+            char bloque[4096];
+            const auto n = ::read (fd, bloque, sizeof (bloque));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return true;
+            leido.append (bloque, (size_t) n);
+        }
+    }
 
     inline ResultadoHijo enProcesoHijo (const std::function<std::string()>& trabajo,
                                         std::chrono::milliseconds plazo = std::chrono::seconds (20))
@@ -55,32 +84,7 @@ namespace quelmora::test
 
         ::close (tubo[1]);
         ResultadoHijo resultado;
-        const auto fin = std::chrono::steady_clock::now() + plazo;
-        bool terminado = false;
-
-        // The child's end of the pipe closes when it ends, however it ends.
-        while (! terminado)
-        {
-            const auto queda = std::chrono::duration_cast<std::chrono::milliseconds> (fin - std::chrono::steady_clock::now());
-            if (queda.count() <= 0)
-                break;
-
-            pollfd espera { tubo[0], POLLIN, 0 };
-            const int listo = ::poll (&espera, 1, (int) queda.count());
-            if (listo < 0 && errno == EINTR)
-                continue;
-            if (listo <= 0)
-                break;
-
-            char bloque[4096];
-            const auto n = ::read (tubo[0], bloque, sizeof (bloque));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                terminado = true;
-            else
-                resultado.salida.append (bloque, (size_t) n);
-        }
+        const bool terminado = leerHastaQueCierre (tubo[0], std::chrono::steady_clock::now() + plazo, resultado.salida);
         ::close (tubo[0]);
 
         if (! terminado)
@@ -98,5 +102,55 @@ namespace quelmora::test
         else if (! WIFEXITED (estado) || WEXITSTATUS (estado) != 0)
             resultado.fallo = "ended with status " + std::to_string (WEXITSTATUS (estado));
         return resultado;
+    }
+
+    struct ResultadoPrograma
+    {
+        int estado = -1;        // the exit status, or -1 when it did not exit normally in time
+        std::string errores;    // what it wrote to standard error
+    };
+
+    // Runs a program of the test suite's own (`argumentos[0]` is its path)
+    // and collects its standard error. With `sinSalida` it starts with
+    // standard output closed, as a host can be started.
+    inline ResultadoPrograma ejecutar (const std::vector<std::string>& argumentos, bool sinSalida = false,
+                                       std::chrono::milliseconds plazo = std::chrono::seconds (20))
+    {
+        int tubo[2];
+        if (::pipe (tubo) != 0)
+            return {};
+
+        const pid_t hijo = ::fork();
+        if (hijo == 0)
+        {
+            std::vector<char*> argv;
+            for (const auto& a : argumentos)
+                argv.push_back (const_cast<char*> (a.c_str()));
+            argv.push_back (nullptr);
+            ::dup2 (tubo[1], 2);
+            ::close (tubo[0]);
+            ::close (tubo[1]);
+            if (sinSalida)
+                ::close (1);
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+        ::close (tubo[1]);
+
+        ResultadoPrograma r;
+        if (hijo > 0)
+            leerHastaQueCierre (tubo[0], std::chrono::steady_clock::now() + plazo, r.errores);
+        ::close (tubo[0]);
+        if (hijo <= 0)
+            return r;
+
+        ::kill (hijo, SIGKILL);   // nothing, once it has ended
+        int estado = 0;
+        while (::waitpid (hijo, &estado, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (WIFEXITED (estado))
+            r.estado = WEXITSTATUS (estado);
+        return r;
     }
 }
