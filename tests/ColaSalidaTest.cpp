@@ -83,6 +83,26 @@ namespace
         }
     }
 
+    // An offline render straight into the queue, far faster than real time:
+    // blocks of 32 control changes each, numbered on from the last, every
+    // block taken out, then a turn of the upkeep.
+    struct Render
+    {
+        ColaSalida& cola;
+        int enviados = 0;
+
+        void turno (int bloques)
+        {
+            for (int b = 0; b < bloques; ++b)
+            {
+                for (int k = 0; k < 32; ++k)
+                    cola.encolar (ccNumero (enviados++));
+                bloqueDe (cola);
+            }
+            cola.reponer();
+        }
+    };
+
     std::vector<Evento> enMuestraCero (const std::vector<juce::MidiMessage>& mensajes)
     {
         std::vector<Evento> r;
@@ -257,26 +277,13 @@ TEST (ColaSalida, WhenTheUpkeepIsLateAnAppendReusesWhatTheDrainEmptied)
 TEST (ColaSalida, TheUpkeepKeepsPaceWithARenderAndGivesALongBacklogsStorageBack)
 {
     ColaSalida cola (ColaSalida::Mantenimiento::aMano);
-    constexpr int porBloque = 32;
     constexpr int bloquesPorTurno = 1000;   // about 4 segments
-    int enviados = 0;
-    auto bloquesDeRender = [&] (int bloques) {
-        for (int b = 0; b < bloques; ++b)
-        {
-            for (int k = 0; k < porBloque; ++k)
-                cola.encolar (ccNumero (enviados++));
-            bloqueDe (cola);
-        }
-    };
+    Render render { cola };
 
-    bloquesDeRender (bloquesPorTurno);
-    cola.reponer();
+    render.turno (bloquesPorTurno);
     const auto antes = cola.segmentosDeUrgencia();
     for (int turno = 0; turno < 20; ++turno)
-    {
-        bloquesDeRender (bloquesPorTurno);
-        cola.reponer();
-    }
+        render.turno (bloquesPorTurno);
     EXPECT_EQ (cola.segmentosDeUrgencia(), antes) << "the render had to get segments ready itself";
     EXPECT_LE (cola.capacidad(), 16 * ColaSalida::bytesSegmento);
 
@@ -293,6 +300,37 @@ TEST (ColaSalida, TheUpkeepKeepsPaceWithARenderAndGivesALongBacklogsStorageBack)
     for (int turno = 0; turno < 20; ++turno)
         cola.reponer();
     EXPECT_LT (cola.capacidad(), pico / 4) << "storage went back too slowly: " << cola.capacidad() << " of " << pico;
+}
+
+// An offline render far faster than real time asks for many segments ready
+// ahead of its appends. Once it is over they go back like any spare storage,
+// a few a turn: within 10 s of the upkeep's turns the idle queue holds at
+// most 1 MiB. A render that starts again finds its segments ready again
+// after its first turn.
+TEST (ColaSalida, WhatAFastRenderTookGoesBackOnceItIsOver)
+{
+    ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+    Render rapido { cola };
+    auto render = [&] (int turnos) {
+        for (int t = 0; t < turnos; ++t)
+            rapido.turno (8000);   // about 32 segments a turn
+    };
+
+    render (1);
+    const auto antes = cola.segmentosDeUrgencia();
+    render (10);
+    EXPECT_EQ (cola.segmentosDeUrgencia(), antes) << "the render had to get segments ready itself";
+    const auto enRender = cola.capacidad();
+    EXPECT_GT (enRender, (size_t) 4 << 20) << "the segments ready did not follow the render's pace";
+
+    for (int turno = 0; turno < 10 * 20; ++turno)
+        cola.reponer();
+    EXPECT_LE (cola.capacidad(), (size_t) 1 << 20) << "of " << enRender << " bytes held during the render";
+
+    render (1);
+    const auto otraVez = cola.segmentosDeUrgencia();
+    render (5);
+    EXPECT_EQ (cola.segmentosDeUrgencia(), otraVez) << "the render that started again had to get segments ready itself";
 }
 
 // Nothing dispatches the framework's messages (a host that lent its run loop
@@ -413,8 +451,10 @@ TEST (ColaSalida, AnAppendPutAsideHalfwayHoldsUpNeitherOtherAppendsNorTheDrain)
 
 // The queue holds at most capacidadMaxima: beyond it an append is refused
 // and counted, and what was taken leaves whole and in order, the last
-// segment's slot never reused while the first is queued. In a child, which
-// takes that gigabyte for itself.
+// segment's slot never reused while the first is queued. Filled again at
+// once and emptied again, it holds no more storage than its slots' worth
+// (and a few for a moment) at any time. In a child, which takes that
+// gigabyte for itself.
 TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrder)
 {
     if (conSanitizador)
@@ -432,27 +472,48 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
         };
 
         ColaSalida cola;
-        int tomados = 0;
-        while (cola.encolar (numerado (tomados)))
-            ++tomados;
+        size_t pico = 0;
+        auto llenar = [&] {
+            int tomados = 0;
+            while (cola.encolar (numerado (tomados)))
+                if (++tomados % 1024 == 0)
+                    pico = std::max (pico, cola.capacidad());
+            pico = std::max (pico, cola.capacidad());
+            return tomados;
+        };
+        const auto tomados = llenar();
         const auto rechazados = cola.rechazados();
 
         const auto [salidos, enOrden] = vaciarComprobando (cola, [&] (const juce::MidiMessage& m, int i) {
             return numeroDe (m.getRawData()) == (i & 0x1fffff);
         });
+
+        // Full again at once, faster than any upkeep, and emptied again:
+        // the segments just emptied take the messages.
+        const auto otraVez = llenar();
+        const auto [salidosOtraVez, enOrdenOtraVez] = vaciarComprobando (cola, [&] (const juce::MidiMessage& m, int i) {
+            return numeroDe (m.getRawData()) == (i & 0x1fffff);
+        });
         return std::to_string (tomados) + " " + std::to_string (rechazados) + " " + std::to_string (salidos)
-             + (enOrden ? " in order" : " out of order");
+             + " " + std::to_string (otraVez) + " " + std::to_string (salidosOtraVez) + " " + std::to_string (pico)
+             + (enOrden && enOrdenOtraVez ? " in order" : " out of order");
     }, std::chrono::seconds (240));
     ASSERT_EQ (hijo.fallo, "");
 
     std::istringstream cifras (hijo.salida);
-    int tomados = 0, rechazados = 0, salidos = 0;
-    cifras >> tomados >> rechazados >> salidos;
+    int tomados = 0, rechazados = 0, salidos = 0, otraVez = 0, salidosOtraVez = 0;
+    size_t pico = 0;
+    cifras >> tomados >> rechazados >> salidos >> otraVez >> salidosOtraVez >> pico;
     ASSERT_TRUE (cifras) << hijo.salida;
     EXPECT_EQ ((size_t) tomados, ColaSalida::capacidadMaxima / ColaSalida::bytesBloqueHost);
     EXPECT_EQ (rechazados, 1);
     EXPECT_EQ (salidos, tomados);
+    EXPECT_EQ (otraVez, tomados);
+    EXPECT_EQ (salidosOtraVez, otraVez);
     EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
+
+    // One segment a slot, and a few for a moment.
+    EXPECT_LE (pico, (size_t) (ColaSalida::numHuecos + 2) * ColaSalida::bytesSegmento);
 }
 
 // A full queue on a thread that cannot get memory for more (the host's
@@ -615,6 +676,123 @@ TEST (ColaSalidaConcurrency, GrowingWhileThreadsAppendAndTheAudioThreadDrainsLos
             ASSERT_EQ (recibidos[(size_t) h][(size_t) i], i) << "thread " << h;
     }
     EXPECT_EQ (trozos, (hilos + 1) * porHilo / 1000);
+}
+
+// A ready segment the upkeep is taking back at the very moment appends
+// claim places in it, or come within two segments of it, stays where it is
+// and takes their messages; one nobody comes near goes back, and the append
+// that comes later gets one itself. Whatever happens, every message leaves
+// once, in order. (The appends run inside the upkeep's turn, where the
+// test's hook puts them.)
+TEST (ColaSalidaLifetime, AReadySegmentTakenBackWhileAppendsReachItStaysForThem)
+{
+    struct Caso
+    {
+        const char* nombre;
+        int hastaAntesDe;    // appends in the hook until the segment this many before the one taken back
+        bool vuelve;
+    };
+    const Caso casos[] {
+        { "appends claim places in it", 0, false },
+        { "appends come within two segments of it", 2, false },
+        { "nobody comes near it", 1000000, true },
+    };
+    constexpr int porSegmento = (int) (ColaSalida::bytesSegmento / 8);
+
+    for (const auto& caso : casos)
+    {
+        SCOPED_TRACE (caso.nombre);
+        ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+        Render render { cola };
+        int& enviados = render.enviados;
+        auto anadirHasta = [&] (long total) {
+            while (enviados < total)
+                cola.encolar (ccNumero (enviados++));
+        };
+
+        // A fast render: many segments ready ahead.
+        for (int turno = 0; turno < 6; ++turno)
+            render.turno (8000);
+        const auto urgencias = cola.segmentosDeUrgencia();
+        const int yaSalidos = enviados;
+
+        static std::function<void (std::uint64_t)> enElHook;
+        std::uint64_t retirado = 0;
+        enElHook = [&] (std::uint64_t numero) {
+            retirado = numero;
+            ColaSalida::alRetirar = nullptr;   // once
+            if (caso.hastaAntesDe < 1000000)
+                anadirHasta ((long) ((std::int64_t) numero - caso.hastaAntesDe) * porSegmento + 1);
+        };
+        ColaSalida::alRetirar = [] (ColaSalida&, std::uint64_t numero) { enElHook (numero); };
+        for (int turno = 0; turno < 200 && retirado == 0; ++turno)
+            cola.reponer();
+        ColaSalida::alRetirar = nullptr;
+        ASSERT_NE (retirado, 0u) << "nothing ready was taken back";
+
+        // Into the segment taken back, and no further: it is there still,
+        // or an append has to get one itself.
+        anadirHasta ((long) (retirado + 1) * porSegmento);
+        EXPECT_EQ (cola.segmentosDeUrgencia() > urgencias, caso.vuelve);
+
+        const auto [salidos, enOrden] = vaciarComprobando (cola, [&] (const juce::MidiMessage& m, int i) {
+            return bytesDe (m) == bytesDe (ccNumero (yaSalidos + i));
+        });
+        EXPECT_EQ (salidos, enviados - yaSalidos);
+        EXPECT_TRUE (enOrden);
+    }
+}
+
+// Bursts of appends, each far faster than the one before ended, while the
+// upkeep takes turns as fast as it can: between bursts it takes back the
+// segments ready beyond what the faded pace needs, and the next burst claims
+// places in them at that very moment. Nothing may be written into a segment
+// given back, and nothing lost: every message leaves once, whole, in order.
+// Run under AddressSanitizer and ThreadSanitizer by the test script.
+TEST (ColaSalidaConcurrency, LifetimeOfReadySegmentsTakenBackWhileAppendsClaimThem)
+{
+    ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+    std::atomic<bool> fin { false };
+    std::atomic<int> enviados { 0 };
+
+    std::thread mantenimiento ([&] {
+        while (! fin.load())
+            cola.reponer();
+    });
+
+    int salidos = 0;
+    bool enOrden = true;
+    std::thread audio ([&] {
+        auto recoger = [&] {
+            const auto b = bloqueDe (cola);
+            for (const auto& e : b)
+                enOrden = e.bytes == bytesDe (ccNumero (salidos++)) && enOrden;
+            return ! b.empty();
+        };
+        while (! fin.load())
+            recoger();
+        while (recoger())
+        {
+        }
+    });
+
+    const int rafagas = conSanitizador ? 40 : 200;
+    int i = 0;
+    for (int r = 0; r < rafagas; ++r)
+    {
+        // Up to 4 segments' worth, then a pause for the pace to fade.
+        const int cuantos = (r % 7 + 1) * (int) (ColaSalida::bytesSegmento / 8) / 2;
+        for (int k = 0; k < cuantos; ++k)
+            cola.encolar (ccNumero (i++));
+        enviados = i;
+        std::this_thread::sleep_for (std::chrono::microseconds (200 + r % 5 * 300));
+    }
+    fin = true;
+    mantenimiento.join();
+    audio.join();
+
+    EXPECT_EQ (salidos, enviados.load());
+    EXPECT_TRUE (enOrden);
 }
 
 // Deleting a queue while its upkeep is in the middle of a turn (a host that

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "HiloPropio.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,13 +20,17 @@
 // aside: an append claims its place in one atomic step and marks its message
 // complete once written; the drain hands out complete messages in order and
 // stops at the first one still being written, which leaves with the next
-// block. Messages live in segments of fixed size and never move. A thread of
-// the queue's own keeps segments ready ahead of the appends, written to
-// beforehand, and clears the ones the drain has emptied for their next use,
-// so that neither an append nor the drain waits on the allocator, on a page
-// fault, or on a copy whose length grows with what is queued. It needs
-// nobody to dispatch the framework's messages: a host may stop doing that
-// for good once the window has closed.
+// block. Messages live in segments of fixed size and never move; segment
+// number n lives in slot n % numHuecos, one segment a slot, and a segment
+// the drain has emptied stays in its slot, marked, until it is reused or
+// given back, so that storage never passes the slots' worth. A thread of the
+// queue's own ("Quelmora queue") keeps segments ready ahead of the appends,
+// cleared beforehand, so that neither an append nor the drain waits on the
+// allocator, on a page fault, or on a copy whose length grows with what is
+// queued, and gives back what the appends' pace no longer needs. It needs
+// nobody to dispatch the framework's messages (a host may stop doing that for
+// good once the window has closed), and sleeps while nothing happens: the
+// first append or block after a pause wakes it.
 class ColaSalida
 {
 public:
@@ -40,8 +46,11 @@ public:
     static constexpr size_t bytesSegmento = 64 * 1024;
 
     // Storage held from the start (32,768 control changes or 860 wavetable
-    // chunks), and the most the queue ever holds (about 134 million control
-    // changes): an append beyond it is refused and counted.
+    // chunks), and the most the queue ever holds queued (about 134 million
+    // control changes): an append beyond it is refused and counted. Storage
+    // held never passes one segment a slot (1 GiB and 128 KiB), but for a
+    // moment by one segment for each append that lost a race for a slot to
+    // another, which the upkeep gives back at its next turn.
     static constexpr size_t capacidadInicial = 4 * bytesSegmento;
     static constexpr int numHuecos = 16384;
     static constexpr size_t capacidadMaxima = (size_t) (numHuecos - 2) * bytesSegmento;
@@ -57,7 +66,7 @@ public:
 
     // Any thread: appends one message at sample 0. Never waits for another
     // thread and costs the same whatever is already queued. When the upkeep
-    // has not got a segment ready in time, the append takes one the drain
+    // has not got a segment ready in time, the append clears one the drain
     // has emptied, and allocates only when there is none (rather than lose
     // the message); when that memory is refused, the message is refused and
     // counted, and takes no room of the queue's. Also refuses, returning
@@ -71,12 +80,15 @@ public:
     // following blocks. Never waits for another thread.
     void moverAlBloque (juce::MidiBuffer& midi) noexcept;
 
-    // The upkeep, 20 times a second on the queue's own thread: clears the
-    // segments the drain has emptied, keeps as many segments ready ahead of
-    // the appends as they took since the last turn (at most 4 MiB more a
-    // turn), and gives spare storage beyond that back, a few segments a turn.
-    // Never on the audio thread; calls from several threads take turns.
-    void reponer() noexcept;
+    // One turn of the upkeep, 20 times a second on the queue's own thread
+    // while anything happens: keeps segments ready ahead of the appends, as
+    // many as their pace of late asks for, cleared (reusing the ones the
+    // drain has emptied first, and allocating at most 4 MiB more a turn),
+    // and gives spare storage back, a few segments a turn: emptied segments,
+    // and ready ones the pace no longer needs. Never on the audio thread;
+    // calls from several threads take turns. False once there is nothing
+    // left to do until the queue is used again.
+    bool reponer() noexcept;
 
     // Bytes of storage held: queued, ready and spare.
     size_t capacidad() const noexcept { return (size_t) segmentos.load() * bytesSegmento; }
@@ -88,11 +100,19 @@ public:
     // emptied or allocating one: the upkeep had none ready in time.
     int segmentosDeUrgencia() const noexcept { return urgencias.load(); }
 
+    // Turns of the upkeep so far.
+    int turnosDeMantenimiento() const noexcept { return turnos.load(); }
+
+    // For tests of the give-back: called while the upkeep takes back a ready
+    // segment, once it is marked and before the claims are looked at, with
+    // the segment's number. Null otherwise.
+    static inline void (*alRetirar) (ColaSalida&, std::uint64_t numero) = nullptr;
+
 private:
     // Words, so that each message's mark can be read and written atomically.
     struct Segmento
     {
-        Segmento* siguiente = nullptr;   // in a list of spare or emptied segments
+        Segmento* siguiente = nullptr;   // in a list of spare segments
         std::uint32_t palabras[bytesSegmento / 4];
     };
 
@@ -105,10 +125,14 @@ private:
     bool asegurarSegmento (std::uint64_t numero) noexcept;
     Segmento* segmentoPara (std::uint64_t numero) noexcept;
     Segmento* segmentoDeUrgencia() noexcept;
-    Segmento* tomarVaciado() noexcept;
+    Segmento* tomarVaciado (std::atomic<Segmento*>& hueco, Segmento* visto) noexcept;
     void resolverSinSegmento (std::uint64_t numero, std::uint32_t bytes) noexcept;
-    void devolverVaciado (Segmento* s) noexcept;
-    void devolverVaciados (Segmento* primero) noexcept;
+    void dejarSobrante (Segmento* s, std::uint64_t numero) noexcept;
+    Segmento* tomarLejano (std::uint64_t& numero, std::uint64_t limite, bool& limpio) noexcept;
+    Segmento* retirar (std::atomic<Segmento*>& hueco, Segmento* s, std::uint64_t numero) noexcept;
+    void mantener (HiloPropio& hilo);
+    bool turnoDeMantenimiento (double fraccionDeTurno) noexcept;
+    void avisar (std::uint64_t numero, bool alEmpezarSegmento) noexcept;
 
     // Bytes claimed by appends and bytes handed out by the drain, counted
     // from the start: segment number n covers [n, n + 1) times its size.
@@ -116,38 +140,30 @@ private:
     std::atomic<std::uint64_t> leido { 0 };   // written by the drain only
 
     // Segment number n lives in slot n % numHuecos while queued or ready.
-    // A slot may instead hold the mark of a segment whose memory was refused:
-    // its messages were refused, and the drain skips it once every one of
-    // them has given up its place (counted in its sinMemoria slot).
+    // Once the drain has emptied it, it stays there marked as emptied until
+    // it is cleared for a later number or given back. A slot may instead
+    // hold the mark of a segment whose memory was refused: its messages
+    // were refused, and the drain skips it once every one of them has given
+    // up its place (counted in its sinMemoria slot).
     std::unique_ptr<std::atomic<Segmento*>[]> huecos;
     std::unique_ptr<std::atomic<std::uint32_t>[]> sinMemoria;
 
-    std::atomic<Segmento*> vaciados { nullptr };   // emptied, for the upkeep (or a late append) to clear
-    std::atomic<int> segmentos { 0 };              // allocated
+    std::atomic<Segmento*> sobrantes { nullptr };   // cleared, left over by an append; for the upkeep
+    std::atomic<int> segmentos { 0 };               // allocated
     std::atomic<int> rechazos { 0 };
     std::atomic<int> urgencias { 0 };
+    std::atomic<int> turnos { 0 };
 
-    // The upkeep's own, under its lock: cleared segments not in a slot, the
-    // segment being written at its last turn, and the segments the appends
-    // took in a turn of late.
+    // The upkeep's own, under its lock: cleared segments not in a slot, and
+    // the segments the appends took in a turn of late; and what it saw at
+    // its last turn, which its thread also reads before it sleeps.
     std::mutex turno;
     Segmento* repuestos = nullptr;
-    std::uint64_t actualAnterior = 0;
     std::uint64_t ritmo = 0;
+    std::atomic<std::uint64_t> escritoVisto { 0 }, leidoVisto { 0 };
 
-    // Keeps segments ready for appends made on any thread (host automation,
-    // on the audio thread or not), outside any call that appends, whether or
-    // not anybody dispatches the framework's messages.
-    class HiloMantenimiento : public juce::Thread
-    {
-    public:
-        explicit HiloMantenimiento (ColaSalida& c) : juce::Thread ("Quelmora queue upkeep"), cola (c) {}
-        void run() override;
-
-    private:
-        ColaSalida& cola;
-    };
-    std::unique_ptr<HiloMantenimiento> mantenimiento;
+    // Last: started once the queue is whole, ended before anything goes.
+    std::unique_ptr<HiloPropio> mantenimiento;
 
     JUCE_DECLARE_NON_COPYABLE (ColaSalida)
 };

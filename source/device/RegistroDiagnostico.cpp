@@ -25,10 +25,9 @@ namespace
 }
 
 RegistroDiagnostico::RegistroDiagnostico()
-    : juce::Thread ("Quelmora diagnostics")
 {
     pendiente.reserve (maxPendiente);
-    startThread (juce::Thread::Priority::background);
+    hilo = std::make_unique<HiloPropio> ("Quelmora log", [this] (HiloPropio& h) { escribir (h); });
 }
 
 RegistroDiagnostico::~RegistroDiagnostico()
@@ -39,7 +38,7 @@ RegistroDiagnostico::~RegistroDiagnostico()
     // a thread killed by force in the middle of a write takes the host's
     // process down with it, and one left behind could return into code the
     // host has unloaded by then.
-    stopThread (-1);
+    hilo->terminar();
 }
 
 void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::size_t longitud) noexcept
@@ -51,9 +50,11 @@ void RegistroDiagnostico::anotar (Tipo tipo, const std::uint8_t* payload, std::s
 
     if (! cola.poner (r))
         lineasPerdidas.fetch_add (tipo == Tipo::mapaCC ? 2 : 1);
+    else
+        hilo->avisar();
 }
 
-void RegistroDiagnostico::run()
+void RegistroDiagnostico::escribir (HiloPropio& propio)
 {
     // Standard output may be a pipe the host has closed, or a file past the
     // host's size limit. Only this thread writes, and with SIGPIPE and
@@ -68,11 +69,17 @@ void RegistroDiagnostico::run()
     sigaddset (&senales, SIGTTOU);
     pthread_sigmask (SIG_BLOCK, &senales, nullptr);
 
-    while (! threadShouldExit())
+    // Asleep while there is nothing to write; while the output takes
+    // nothing, it tries again every few milliseconds.
+    for (;;)
     {
         tomarRegistros();
         escribirPendiente();
-        wait (intervaloMs);
+        const bool sigue = escritos < pendiente.size()
+                               ? propio.dormir (intervaloMs)
+                               : propio.dormirHastaAviso ([this] { return cola.pendientes() > 0; });
+        if (! sigue)
+            break;
     }
 
     // Last lines: as long as the output keeps taking them, within the grace.

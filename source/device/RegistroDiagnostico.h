@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ColaFija.h"
+#include "HiloPropio.h"
 #include "SalidaSinBloqueo.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The diagnostic lines of the report decoders. The audio thread only copies a
@@ -13,8 +15,9 @@
 // object formats the lines and writes them to standard output, in order,
 // without ever waiting for it: while the output takes nothing (a pipe nobody
 // reads), lines wait in a bounded buffer, and past it new lines are dropped
-// and counted. Lines that leave always leave whole and in order.
-class RegistroDiagnostico : private juce::Thread
+// and counted. Lines that leave always leave whole and in order. The thread
+// ("Quelmora log") sleeps while there is nothing to write.
+class RegistroDiagnostico
 {
 public:
     enum class Tipo : std::uint8_t
@@ -30,7 +33,7 @@ public:
     // grace, drops the rest, and returns promptly, unless standard output
     // lives on a file system that has stopped answering: then it returns
     // when that answers again.
-    ~RegistroDiagnostico() override;
+    ~RegistroDiagnostico();
 
     // Audio thread: queues the lines for one report. Never allocates or waits;
     // a report that finds the queue full is not logged (counted in perdidas).
@@ -54,7 +57,7 @@ private:
         std::uint8_t bytes[maxPayload] {};
     };
 
-    void run() override;
+    void escribir (HiloPropio& hilo);
     void tomarRegistros();
     void escribirPendiente();
     void perder (std::size_t desde);
@@ -68,6 +71,9 @@ private:
     SalidaSinBloqueo salida;
     std::string pendiente;
     std::size_t escritos = 0;   // of pendiente, already written
+
+    // Last: started once everything it uses is there, ended before it goes.
+    std::unique_ptr<HiloPropio> hilo;
 
     JUCE_DECLARE_NON_COPYABLE (RegistroDiagnostico)
 };
