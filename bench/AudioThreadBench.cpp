@@ -13,6 +13,7 @@
 
 #include "device/PluginProcessor.h"
 #include "device/WireProtocol.h"
+#include "support/HilosDelProceso.h"
 
 #include <algorithm>
 #include <atomic>
@@ -193,13 +194,13 @@ namespace
 namespace
 {
     // The queue growing under the audio thread. The message thread fills it,
-    // paced, to 64 MiB and runs the queue's upkeep 20 times a second, which
-    // makes segments ready ahead of the appends; meanwhile the audio thread
-    // appends a control change every 100 us, as dense host automation does,
-    // and runs a block (2 KiB taken out) every 1.3 ms. The same again onto a
-    // queue that already holds storage for all of it, so that the timer only
-    // hands out segments it has. Worst append and worst block per size
-    // reached.
+    // paced, to 64 MiB while the queue's own upkeep keeps segments ready
+    // ahead of the appends; meanwhile the audio thread appends a control
+    // change every 100 us, as dense host automation does, and runs a block
+    // (2 KiB taken out) every 1.3 ms. The same again onto a queue that has
+    // just held all of it and been emptied, so that the upkeep clears the
+    // segments it has rather than allocating. Worst append and worst block
+    // per size reached.
     struct Tramo
     {
         double peorAnadido = 0, peorBloque = 0;
@@ -222,16 +223,15 @@ namespace
 
     Recorrido recorrer (const std::vector<size_t>& limites, bool creciendo, double bytesPorSegundo)
     {
-        ColaSalida cola (ColaSalida::Mantenimiento::aMano);
+        ColaSalida cola;
         const auto cambio = juce::MidiMessage::controllerEvent (1, 7, 100);
         constexpr size_t porMensaje = 8;   // as the queue stores a control change
         constexpr int porTanda = 1000;
 
-        // The message thread's part: appends in batches, its timer's turn
-        // every 50 ms, paced to `bytesPorSegundo` (or as fast as it goes).
+        // The message thread's part: appends in batches, paced to
+        // `bytesPorSegundo` (or as fast as it goes).
         auto llenar = [&] (std::atomic<size_t>* encolados, double ritmo) {
             const auto t0 = Reloj::now();
-            auto turno = t0;
             for (size_t n = 0; n * porMensaje < limites.back(); n += porTanda)
             {
                 for (int k = 0; k < porTanda; ++k)
@@ -241,11 +241,6 @@ namespace
                 if (ritmo > 0)
                     std::this_thread::sleep_until (t0 + std::chrono::duration_cast<Reloj::duration> (
                                                             std::chrono::duration<double> ((double) (n * porMensaje) / ritmo)));
-                if (ritmo <= 0 || Reloj::now() >= turno)
-                {
-                    cola.reponer();
-                    turno += std::chrono::milliseconds (50);
-                }
             }
         };
 
@@ -260,11 +255,11 @@ namespace
                 bloqueHost.clear();
                 cola.moverAlBloque (bloqueHost);
             } while (! bloqueHost.isEmpty());
-            cola.reponer();
         }
 
         Recorrido r;
         r.tramos.resize (limites.size());
+        const auto urgenciasAntes = cola.segmentosDeUrgencia();
         std::atomic<size_t> encolados { 0 };
         std::atomic<bool> fin { false };
         nuevos = mallocs = bloqueos = 0;
@@ -308,7 +303,7 @@ namespace
         audio.join();
         r.asignaciones = nuevos + mallocs;
         r.mutex = bloqueos;
-        r.urgencias = cola.segmentosDeUrgencia();
+        r.urgencias = cola.segmentosDeUrgencia() - urgenciasAntes;
         return r;
     }
 
@@ -403,6 +398,144 @@ namespace
         audio.join();
         r.alFinal = q.midiSalida.capacidad();
         r.urgencias = q.midiSalida.segmentosDeUrgencia();
+        return r;
+    }
+}
+
+namespace
+{
+    using quelmora::test::cambiosDeContexto;
+    using quelmora::test::hilosDelProceso;
+    using quelmora::test::hilosNuevos;
+
+    void automatizarTodos (QuelmoraProAudioProcessor& q, int b)
+    {
+        const auto& parametros = q.getParameters();
+        for (int k = 0; k < parametros.size(); ++k)
+            parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
+    }
+
+    // Idle instances: how often the threads of their own wake up, once they
+    // have settled.
+    struct Reposo
+    {
+        int instancias = 0, hilos = 0;
+        double segundos = 0, despertaresPorSegundo = 0;
+    };
+
+    Reposo medirReposo (int instancias, double segundos)
+    {
+        Reposo r;
+        r.instancias = instancias;
+        r.segundos = segundos;
+        const auto antes = hilosDelProceso();
+        std::vector<std::unique_ptr<QuelmoraProAudioProcessor>> q;
+        for (int i = 0; i < instancias; ++i)
+            q.push_back (std::make_unique<QuelmoraProAudioProcessor>());
+        const auto propios = hilosNuevos (antes, hilosDelProceso());
+        r.hilos = (int) propios.size();
+
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        const auto c0 = cambiosDeContexto (propios);
+        std::this_thread::sleep_for (std::chrono::duration<double> (segundos));
+        r.despertaresPorSegundo = (double) (cambiosDeContexto (propios) - c0) / segundos;
+        return r;
+    }
+
+    // All 32 parameters automated on a real-time audio thread at 3,000
+    // blocks a second, `previos` seconds, then an idle of `pausa` seconds in
+    // which nothing happens (the upkeep goes to sleep), then again: the
+    // allocations on the audio thread in the blocks after the idle.
+    struct TrasReposo
+    {
+        double pausa = 0;
+        long bloques = 0, asignaciones = 0, urgencias = 0;
+        int turnosEnPausa = 0;
+        bool tiempoReal = false;
+    };
+
+    TrasReposo medirTrasReposo (double pausa, double despues)
+    {
+        TrasReposo r;
+        r.pausa = pausa;
+        QuelmoraProAudioProcessor q;
+        q.prepareToPlay (48000.0, 16);
+        constexpr int bloquesPorSegundo = 3000;
+
+        std::thread audio ([&] {
+            sched_param prioridad {};
+            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+
+            juce::AudioBuffer<float> sinAudio (0, 16);
+            juce::MidiBuffer midi;
+            midi.ensureSize (ColaSalida::bytesBloqueHost);
+            auto correr = [&] (int bloques, bool contar) {
+                auto siguiente = Reloj::now();
+                for (int b = 0; b < bloques; ++b)
+                {
+                    enHiloAudio = contar;
+                    automatizarTodos (q, b);
+                    midi.clear();
+                    q.processBlock (sinAudio, midi);
+                    enHiloAudio = false;
+                    siguiente += std::chrono::nanoseconds (1'000'000'000 / bloquesPorSegundo);
+                    std::this_thread::sleep_until (siguiente);
+                }
+            };
+
+            correr (bloquesPorSegundo / 2, false);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            const auto turnos = q.midiSalida.turnosDeMantenimiento();
+            std::this_thread::sleep_for (std::chrono::duration<double> (pausa));
+            r.turnosEnPausa = q.midiSalida.turnosDeMantenimiento() - turnos;
+
+            const auto urgencias = q.midiSalida.segmentosDeUrgencia();
+            nuevos = mallocs = 0;
+            r.bloques = (long) (despues * bloquesPorSegundo);
+            correr ((int) r.bloques, true);
+            r.asignaciones = nuevos + mallocs;
+            r.urgencias = q.midiSalida.segmentosDeUrgencia() - urgencias;
+        });
+        audio.join();
+        return r;
+    }
+
+    // An offline render: all 32 parameters in every block, blocks as fast as
+    // they come, each drained; then the instance idles. Storage held at the
+    // end of the render and during the idle.
+    struct TrasRender
+    {
+        long bloques = 0;
+        double segundos = 0;
+        size_t alFinal = 0, trasUnSegundo = 0, trasLaPausa = 0;
+        double pausa = 0;
+    };
+
+    TrasRender medirTrasRender (long bloques, double pausa)
+    {
+        TrasRender r;
+        r.bloques = bloques;
+        r.pausa = pausa;
+        QuelmoraProAudioProcessor q;
+        q.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> sinAudio (0, 64);
+        juce::MidiBuffer midi;
+        midi.ensureSize (ColaSalida::bytesBloqueHost);
+
+        const auto t0 = Reloj::now();
+        for (long b = 0; b < bloques; ++b)
+        {
+            automatizarTodos (q, (int) (b % 1000));
+            midi.clear();
+            q.processBlock (sinAudio, midi);
+        }
+        r.segundos = std::chrono::duration<double> (Reloj::now() - t0).count();
+        r.alFinal = q.midiSalida.capacidad();
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        r.trasUnSegundo = q.midiSalida.capacidad();
+        std::this_thread::sleep_for (std::chrono::duration<double> (pausa - 1));
+        r.trasLaPausa = q.midiSalida.capacidad();
         return r;
     }
 }
@@ -567,7 +700,7 @@ int main (int argc, char** argv)
     for (const int atraso : { 35, 2000, 20000, 200000 })
     {
         const int rondas = std::max (3, std::min (bloques, 4000000 / atraso));
-        // Then the message thread's timer, which keeps spare storage ready.
+        // Then a turn of the queue's upkeep, which keeps segments ready.
         auto llenar = [&] (int cuantos) {
             for (int i = 0; i < cuantos; ++i)
                 p.encolar (juce::MidiMessage::controllerEvent (1, 20 + i % 64, i % 128));
@@ -590,8 +723,12 @@ int main (int argc, char** argv)
         vaciarCola();
     }
 
-    const auto crecimiento = medirCrecimiento (bloques >= 1000 ? 8.0 : 1.0);
-    const auto sinDespacho = medirSinDespacho (bloques >= 1000 ? 10.0 : 1.0);
+    const bool completo = bloques >= 1000;
+    const auto crecimiento = medirCrecimiento (completo ? 8.0 : 1.0);
+    const auto sinDespacho = medirSinDespacho (completo ? 10.0 : 1.0);
+    const auto reposo = medirReposo (50, completo ? 10.0 : 1.0);
+    const auto trasReposo = medirTrasReposo (completo ? 5.0 : 1.0, completo ? 2.0 : 0.5);
+    const auto trasRender = medirTrasRender (10L * bloques, completo ? 10.0 : 2.0);
 
     // Proves the counters see both kinds of allocation: expect 2.000 and 2.000.
     const auto calibracion = medirCaso ("calibration: a std::vector and a HeapBlock", bloques, [] {}, [] {
@@ -646,6 +783,22 @@ int main (int argc, char** argv)
     std::fprintf (salida, "%ld blocks: %ld allocations on the audio thread, %ld segments an append got ready itself\n",
                   sinDespacho.bloques, sinDespacho.asignaciones, sinDespacho.urgencias);
     asigna = asigna || sinDespacho.asignaciones > 0;
+
+    std::fprintf (salida, "\n%d idle instances (%d threads of their own) over %.0f s: %.1f wake-ups a second, %.2f per instance\n",
+                  reposo.instancias, reposo.hilos, reposo.segundos, reposo.despertaresPorSegundo,
+                  reposo.despertaresPorSegundo / std::max (1, reposo.instancias));
+
+    std::fprintf (salida, "\nall 32 parameters automated at 3,000 blocks a second after an idle of %.0f s "
+                          "(%d upkeep turns in it)%s:\n",
+                  trasReposo.pausa, trasReposo.turnosEnPausa, trasReposo.tiempoReal ? " (real-time priority)" : " (normal priority)");
+    std::fprintf (salida, "%ld blocks: %ld allocations on the audio thread, %ld segments an append got ready itself\n",
+                  trasReposo.bloques, trasReposo.asignaciones, trasReposo.urgencias);
+    asigna = asigna || trasReposo.asignaciones > 0;
+
+    std::fprintf (salida, "\nan offline render of %ld blocks (all 32 parameters each) in %.1f s, then idle: "
+                          "bytes held %zu at its end, %zu after 1 s, %zu after %.0f s\n",
+                  trasRender.bloques, trasRender.segundos, trasRender.alFinal, trasRender.trasUnSegundo,
+                  trasRender.trasLaPausa, trasRender.pausa);
 
     std::fprintf (salida, "\n");
     std::fprintf (salida, "%-46s %10.0f %10.0f %10.0f %12.3f %12.3f\n", calibracion.nombre.c_str(),
