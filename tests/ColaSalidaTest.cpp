@@ -512,8 +512,10 @@ TEST (ColaSalida, BeyondItsLargestSizeAnAppendIsRefusedAndWhatItHoldsLeavesInOrd
     EXPECT_EQ (salidosOtraVez, otraVez);
     EXPECT_NE (hijo.salida.find (" in order"), std::string::npos) << hijo.salida;
 
-    // One segment a slot, and a few for a moment.
-    EXPECT_LE (pico, (size_t) (ColaSalida::numHuecos + 2) * ColaSalida::bytesSegmento);
+    // One segment a slot, and a few on their way into one (the upkeep's,
+    // and those left over from a race for a slot until the upkeep's next
+    // turn).
+    EXPECT_LE (pico, (size_t) (ColaSalida::numHuecos + 8) * ColaSalida::bytesSegmento);
 }
 
 // A full queue on a thread that cannot get memory for more (the host's

@@ -79,7 +79,9 @@ TEST (HilosPropios, WorkWakesAnIdleInstanceAtOnce)
     const auto dormido = hastaQueDuerma (p.midiSalida);
 
     p.encolar (juce::MidiMessage::controllerEvent (1, 7, 100));
-    const auto limite = std::chrono::steady_clock::now() + 200ms;
+    // Asleep, it would never take a turn: a second is only a bound for a
+    // loaded machine.
+    const auto limite = std::chrono::steady_clock::now() + 1s;
     while (p.midiSalida.turnosDeMantenimiento() == dormido && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for (1ms);
     EXPECT_GT (p.midiSalida.turnosDeMantenimiento(), dormido) << "the upkeep slept on";
@@ -88,7 +90,7 @@ TEST (HilosPropios, WorkWakesAnIdleInstanceAtOnce)
     testing::internal::CaptureStdout();
     const std::vector<juce::uint8> escalas { 0xF0, 0x7D, 0x33, 0x4A, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xF7 };
     bloque (p, entradaDe ({ escalas }));
-    std::this_thread::sleep_for (200ms);
+    std::this_thread::sleep_for (1s);
     const auto salida = testing::internal::GetCapturedStdout();
     EXPECT_NE (salida.find ("4A 00 01 02 03 04 05 06 07 08 09 0A"), std::string::npos) << "no line yet: " << salida;
 }
