@@ -47,6 +47,35 @@ setup_install_packages() {
     setup_die "could not install $* through sudo; install them as root (apt-get install $*), then run this again."
 }
 
+# True when <path>, with every symlink followed, lies strictly inside <folder>
+# (also resolved).
+setup_dentro() { # <path> <folder>
+  local p b
+  p="$(realpath -m -- "$1")"
+  b="$(realpath -m -- "$2")"
+  [[ "$p" == "$b"/* ]]
+}
+
+# Empties each build folder that was configured for the JUCE sources in
+# another place than <modules> (an earlier run as root used root's cache):
+# its CMake cache and ninja's logs name those sources, which may not even be
+# readable now, so it is configured afresh. Only these folders, and only
+# inside the checkout.
+setup_configurar_de_nuevo() { # <modules> <build folder>...
+  local modulos="$1" dir antes real; shift
+  for dir in "$@"; do
+    [[ -f "$dir/CMakeCache.txt" ]] || continue
+    antes="$(sed -n 's/^JUCE_MODULES_DIR:[A-Z]*=//p' "$dir/CMakeCache.txt" | head -n1)"
+    [[ -n "$antes" && "$antes" != "$modulos" ]] || continue
+    setup_dentro "$dir" "$SETUP_ROOT" ||
+      setup_die "$dir was configured for the JUCE sources in $antes, but it leads outside this checkout," \
+                "so it is not emptied here: remove it, then run this again (nothing was built)."
+    real="$(realpath -- "$dir")"
+    echo "$SETUP_NAME: $dir was configured for the JUCE sources in $antes; configuring it afresh" >&2
+    find "$real" -mindepth 1 -delete
+  done
+}
+
 # Started through sudo: installs the missing packages as root, hands back to
 # the user what an earlier run as root left in their checkout and home, and
 # runs <script> [args] again as that user. Otherwise returns at once.

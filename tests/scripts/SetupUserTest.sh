@@ -8,7 +8,8 @@
 set -uo pipefail
 SRC="$1"
 CASO="$2"
-T="$(mktemp -d "${TMPDIR:-/tmp}/setup-user.XXXXXX")"
+# Resolved, since the commands judge every path where it really leads.
+T="$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/setup-user.XXXXXX")")"
 trap 'rm -rf "$T"' EXIT
 
 mkdir -p "$T/src/scripts" "$T/src/cmake" "$T/bin" "$T/home/root" "$T/home/musico"
@@ -84,6 +85,14 @@ con_sudo() { stub sudo 'STUB_UID=0 exec "$@"'; }
 M="$T/home/musico"
 R="$T/home/root"
 
+# <folder> <JUCE folder>: a build folder configured for those sources, with
+# something built in it.
+configurado() {
+  mkdir -p "$1"
+  echo "JUCE_MODULES_DIR:PATH=$2" > "$1/CMakeCache.txt"
+  touch "$1/objeto.o"
+}
+
 case "$CASO" in
   RootWithoutSudoInstallsForRootAsBefore)
     con_sudo
@@ -154,6 +163,37 @@ case "$CASO" in
     espera "sudo uid=1000 home=$M apt-get install -y -qq --no-install-recommends libgtest-dev xvfb"
     (($(grep -c '^sudo ' "$T/log") == 2)) || falla "more than the packages went through sudo"
     instalado_por 1000 "$M" musico
+    ;;
+
+  BuildFoldersForOtherJuceSourcesAreConfiguredAfresh)
+    for d in release tsan asan; do configurado "$T/src/build/$d" "$T/juce-root"; done
+    configurado "$T/src/build/tests" "$T/juce-musico"
+    mkdir -p "$T/src/build/mio" && touch "$T/src/build/mio/notas" # not made by the commands
+    correr 1000 "$M" install-plugin.sh
+    ((estado == 0)) || falla "install-plugin: exit $estado"
+    instalado_por 1000 "$M" musico
+    [[ ! -e "$T/src/build/release/objeto.o" ]] || falla "build/release was not configured afresh"
+    grep -qF "build/release was configured for the JUCE sources in $T/juce-root; configuring it afresh" "$T/err" ||
+      falla "does not say why build/release starts afresh"
+    [[ -e "$T/src/build/tsan/objeto.o" ]] || falla "install-plugin emptied a build folder it does not use"
+    correr 1000 "$M" run-tests.sh
+    ((estado == 0)) || falla "run-tests: exit $estado"
+    for d in tsan asan; do
+      [[ ! -e "$T/src/build/$d/objeto.o" ]] || falla "build/$d was not configured afresh"
+    done
+    [[ -e "$T/src/build/tests/objeto.o" ]] || falla "build/tests was emptied, though made for the sources in use"
+    [[ -e "$T/src/build/mio/notas" ]] || falla "something the commands did not make went"
+    # One that leads out of the checkout is left as it is.
+    rm -rf "$T/src/build/asan"
+    configurado "$T/fuera/asan" "$T/juce-root"
+    ln -s "$T/fuera/asan" "$T/src/build/asan"
+    : > "$T/log"
+    correr 1000 "$M" run-tests.sh
+    ((estado != 0)) || falla "went on over a build folder outside the checkout"
+    grep -qF "build/asan was configured for the JUCE sources in $T/juce-root, but it leads outside this checkout" "$T/err" ||
+      falla "no clear message for a build folder outside the checkout"
+    [[ -e "$T/fuera/asan/objeto.o" ]] || falla "emptied a folder outside the checkout"
+    ninguna '^cmake '
     ;;
 
   *) echo "unknown case $CASO"; exit 2 ;;
