@@ -7,6 +7,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/setup-user.sh"
+setup_comprobar_propiedad "$ROOT/build"
 setup_continue_as_user "$0" "$@"
 JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
 setup_configurar_de_nuevo "$JUCE_MODULES" "$ROOT/build/tests" "$ROOT/build/tsan" "$ROOT/build/asan"

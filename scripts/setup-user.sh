@@ -47,6 +47,11 @@ setup_install_packages() {
     setup_die "could not install $* through sudo; install them as root (apt-get install $*), then run this again."
 }
 
+# The folder cmake/fetch-juce.sh keeps the JUCE sources in, for <home>.
+setup_cache() {
+  echo "${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$1/.cache}/quelmora-pro}"
+}
+
 # True when <path>, with every symlink followed, lies strictly inside <folder>
 # (also resolved).
 setup_dentro() { # <path> <folder>
@@ -54,6 +59,69 @@ setup_dentro() { # <path> <folder>
   p="$(realpath -m -- "$1")"
   b="$(realpath -m -- "$2")"
   [[ "$p" == "$b"/* ]]
+}
+
+# What these commands may hand back to the user: whatever lies in their home or
+# in the checkout, judged where a path really leads, so a symlink never takes
+# a chown to a folder shared with others (/var/cache, a system plug-in folder).
+setup_devolvible() { # <path> <home>
+  setup_dentro "$1" "$2" || setup_dentro "$1" "$SETUP_ROOT"
+}
+
+# Prints the first thing in <path> (the whole tree with -R) that is not the
+# user's: not owned by them where the commands could hand it back, or not
+# writable by them elsewhere. Symlinks inside are not followed.
+setup_ajeno() { # [-R] <path> <home>
+  local prof=(-maxdepth 0)
+  [[ "$1" == -R ]] && { prof=(); shift; }
+  if setup_devolvible "$1" "$2"; then
+    find "$1" "${prof[@]}" ! -user "$(id -u)" -print -quit 2>/dev/null
+  else
+    find "$1" -maxdepth 0 ! -writable -print -quit 2>/dev/null
+  fi
+}
+
+# True when the JUCE sources in <cache> are complete, as cmake/fetch-juce.sh
+# judges them: then nothing needs writing there.
+setup_juce_completo() { # <cache>
+  local stamp="$1/juce/.complete"
+  [[ -f "$stamp" && -d "$(cat "$stamp" 2>/dev/null)" ]]
+}
+
+# Run by a user: stops before anything is fetched or built when the command
+# could not write what it uses (each given tree and the folder it is in, the
+# JUCE cache), with a message that says what repairs it. What an earlier run
+# as root left would otherwise end in CMake or ninja errors deep in the build.
+setup_comprobar_propiedad() { # <tree>...
+  [[ "$SETUP_MODE" == user ]] || return 0
+  local cache arbol real p ajeno=""
+  cache="$(realpath -m -- "$(setup_cache "$HOME")")"
+  for arbol in "$@" "$cache"; do
+    real="$(realpath -m -- "$arbol")"
+    if [[ -e "$real" ]]; then
+      # Complete sources elsewhere (a shared cache) are only read.
+      [[ "$real" == "$cache" ]] && ! setup_devolvible "$real" "$HOME" && setup_juce_completo "$real" && continue
+      ajeno="$(setup_ajeno -R "$real" "$HOME")"
+      [[ -z "$ajeno" ]] || break
+      # An existing cache is written only inside.
+      [[ "$real" != "$cache" ]] || continue
+    fi
+    p="$(dirname "$real")"
+    while [[ ! -e "$p" ]]; do p="$(dirname "$p")"; done
+    ajeno="$(setup_ajeno "$p" "$HOME")"
+    [[ -z "$ajeno" ]] || break
+  done
+  [[ -n "$ajeno" ]] || return 0
+  if setup_devolvible "$ajeno" "$HOME"; then
+    setup_die "$ajeno is not yours (an earlier run as root leaves such files). Run this once as" \
+              "\"sudo bash scripts/$SETUP_NAME.sh\": it hands back to you what root owns in your home and this checkout," \
+              "and builds afresh (nothing was built)."
+  fi
+  local otra="use a folder of your own"
+  [[ "$arbol" != "$cache" ]] ||
+    otra="fetch the JUCE sources into it as root first (sudo QUELMORA_CACHE=$cache bash cmake/fetch-juce.sh)"
+  setup_die "you cannot write $ajeno, which lies outside your home and this checkout; these commands hand back" \
+            "nothing there, not even through sudo: make it writable for yourself, or $otra (nothing was built)."
 }
 
 # Empties each build folder that was configured for the JUCE sources in

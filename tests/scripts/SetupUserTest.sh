@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the set-up commands (a copy of scripts/ and cmake/fetch-juce.sh) with
-# stand-ins for id, getent, sudo, apt-get, dpkg-query, runuser, chown, cmake
-# and ctest, and checks which user they work as, which home they install
-# into and what goes through sudo. Nothing is installed or built, and no
-# real sudo or second account is needed.
+# stand-ins for id, getent, sudo, apt-get, dpkg-query, runuser, chown, find,
+# cmake and ctest, and checks which user they work as, which home they install
+# into, what goes through sudo and what they hand back. Nothing is installed
+# or built, no file changes hands, and no real sudo or second account is
+# needed.
 #   SetupUserTest.sh <source dir> <case>
 set -uo pipefail
 SRC="$1"
@@ -45,13 +46,31 @@ stub runuser "
 shift 3
 if [[ \"\$1\" == test && \"\$2\" == -w && \" \${STUB_NO_ESCRIBE:-} \" == *\" \$3 \"* ]]; then exit 1; fi
 STUB_UID=1000 exec \"\$@\""
+# Who owns what: everything is musico's but the paths listed in $T/de-root,
+# which are root's and which only root may write. find answers musico's
+# "! -user" and "! -writable" from that list.
+stub find "
+args=()
+while ((\$#)); do
+  if [[ \$1 == '!' && ( \$2 == -user || \$2 == -writable ) ]]; then
+    [[ \$2 == -user ]] && shift
+    shift 2
+    args+=( '(' -false )
+    while IFS= read -r p; do args+=( -o -path \"\$p\" ); done < '$T/de-root'
+    args+=( ')' )
+  else
+    args+=( \"\$1\" )
+    shift
+  fi
+done
+exec $(command -v find) \"\${args[@]}\""
 stub chown ''
 stub ctest ''
 stub cmake '
 if [[ "$1" == --build ]]; then
   mkdir -p "$2/Quelmora Pro.vst3/Contents/x86_64-linux" && touch "$2/Quelmora Pro.vst3/Contents/x86_64-linux/Quelmora Pro.so"
 fi'
-touch "$T/log" "$T/faltan"
+touch "$T/log" "$T/faltan" "$T/de-root"
 
 # Each home has the JUCE sources already fetched, in a folder of its own.
 for quien in root musico; do
@@ -85,12 +104,21 @@ con_sudo() { stub sudo 'STUB_UID=0 exec "$@"'; }
 M="$T/home/musico"
 R="$T/home/root"
 
+de_root() { printf '%s\n' "$@" >> "$T/de-root"; } # <path>...: root's from now on
 # <folder> <JUCE folder>: a build folder configured for those sources, with
 # something built in it.
 configurado() {
   mkdir -p "$1"
   echo "JUCE_MODULES_DIR:PATH=$2" > "$1/CMakeCache.txt"
   touch "$1/objeto.o"
+}
+# Back to musico's fetched sources, nothing built, nothing of root's, no calls.
+de_nuevo() {
+  rm -rf "$T/src/build" "$T/var" "$T/fuera" "$M/.vst3" "$M/.cache" "$M/qcache" "$M/Musica"
+  mkdir -p "$M/.cache/quelmora-pro/juce"
+  echo "$T/juce-musico" > "$M/.cache/quelmora-pro/juce/.complete"
+  : > "$T/log"
+  : > "$T/de-root"
 }
 
 case "$CASO" in
@@ -194,6 +222,34 @@ case "$CASO" in
       falla "no clear message for a build folder outside the checkout"
     [[ -e "$T/fuera/asan/objeto.o" ]] || falla "emptied a folder outside the checkout"
     ninguna '^cmake '
+    ;;
+
+  AUserOverWhatRootLeftIsToldTheSudoCommand)
+    con_sudo
+    printf '%s\n' xvfb > "$T/faltan" # what goes through sudo, were it not stopped first
+    # <command>|<what is root's>|<musico's cache missing>
+    while IFS='|' read -r script ajeno sin_cache; do
+      de_nuevo
+      [[ -z "$sin_cache" ]] || rm -rf "$M/.cache/quelmora-pro"
+      configurado "$T/src/build/release" "$T/juce-musico"
+      configurado "$T/src/build/asan" "$T/juce-musico"
+      mkdir -p "$M/.vst3/Quelmora Pro.vst3/Contents"
+      de_root "$ajeno"
+      correr 1000 "$M" "$script"
+      ((estado != 0)) || falla "$script went on over $ajeno"
+      grep -qF "$ajeno is not yours (an earlier run as root leaves such files). Run this once as \"sudo bash scripts/$script\"" "$T/err" ||
+        falla "$script over $ajeno: no message naming the command that repairs it"
+      (($(wc -l < "$T/err") == 1)) || falla "$script over $ajeno: more than one message"
+      ninguna '^cmake '; ninguna '^sudo '; ninguna '^apt-get '
+    done <<TABLA
+install-plugin.sh|$T/src/build
+install-plugin.sh|$T/src/build/release/CMakeCache.txt
+run-tests.sh|$T/src/build/asan/objeto.o
+run-tests.sh|$M/.cache/quelmora-pro/juce/.complete
+install-plugin.sh|$M/.vst3/Quelmora Pro.vst3/Contents
+install-plugin.sh|$M/.vst3
+install-plugin.sh|$M/.cache|sin cache
+TABLA
     ;;
 
   *) echo "unknown case $CASO"; exit 2 ;;
