@@ -156,17 +156,37 @@ setup_continue_as_user() {
     setup_die "$SETUP_ROOT cannot be written by $SETUP_USER, who started this through sudo;" \
               "use a checkout of their own (nothing was built)."
 
-  local owner="$SETUP_UID:$SETUP_GID" cache="${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$SETUP_HOME/.cache}/quelmora-pro}"
-  local p
+  # Whole trees (the build tree, the JUCE sources, the bundle), then single
+  # folders: those on the way down from the home or the checkout to the
+  # cache, and ~/.vst3. The home and the checkout themselves are never given.
+  local cache p
+  cache="$(realpath -m -- "$(setup_cache "$SETUP_HOME")")"
   for p in "$SETUP_ROOT/build" "$cache" "$SETUP_HOME/.vst3/Quelmora Pro.vst3"; do
-    [[ -e "$p" ]] && chown -R -h --from=0 "$owner" "$p"
+    setup_devolver -R "$p"
   done
-  for p in "$(dirname "$cache")" "$SETUP_HOME/.vst3"; do
-    [[ -e "$p" ]] && chown -h --from=0 "$owner" "$p"
+  local checkout
+  checkout="$(realpath -m -- "$SETUP_ROOT")"
+  p="$(dirname "$cache")"
+  while [[ "$p" != "$checkout" ]] && setup_devolvible "$p" "$SETUP_HOME"; do
+    setup_devolver "$p"
+    p="$(dirname "$p")"
   done
+  setup_devolver "$SETUP_HOME/.vst3"
 
   echo "$SETUP_NAME: continuing as $SETUP_USER (started through sudo)" >&2
   cd "$SETUP_ROOT"
   exec runuser -u "$SETUP_USER" -- env HOME="$SETUP_HOME" USER="$SETUP_USER" LOGNAME="$SETUP_USER" \
        bash "$SETUP_ROOT/scripts/$(basename "$script")" "$@"
+}
+
+# Gives what root owns in <path> (the whole tree with -R) to the sudo user,
+# when it really lies in their home or the checkout. Symlinks inside are
+# given themselves, never followed.
+setup_devolver() { # [-R] <path>
+  local r=()
+  [[ "$1" == -R ]] && { r=(-R -P); shift; }
+  local real
+  real="$(realpath -e -- "$1" 2>/dev/null)" || return 0
+  setup_devolvible "$real" "$SETUP_HOME" || return 0
+  chown "${r[@]}" -h --from=0 "$SETUP_UID:$SETUP_GID" "$real"
 }

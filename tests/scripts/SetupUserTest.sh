@@ -48,7 +48,8 @@ if [[ \"\$1\" == test && \"\$2\" == -w && \" \${STUB_NO_ESCRIBE:-} \" == *\" \$3
 STUB_UID=1000 exec \"\$@\""
 # Who owns what: everything is musico's but the paths listed in $T/de-root,
 # which are root's and which only root may write. find answers musico's
-# "! -user" and "! -writable" from that list.
+# "! -user" and "! -writable" from that list; chown run by root with
+# --from=0 takes what it hands back off it (with -R, everything below too).
 stub find "
 args=()
 while ((\$#)); do
@@ -64,7 +65,12 @@ while ((\$#)); do
   fi
 done
 exec $(command -v find) \"\${args[@]}\""
-stub chown ''
+stub chown "
+[[ \$STUB_UID == 0 ]] || { echo 'chown: Operation not permitted' >&2; exit 1; }
+p=\"\${!#}\" todo=0
+for a in \"\$@\"; do [[ \$a == -R ]] && todo=1; done
+awk -v p=\"\$p\" -v todo=\$todo '\$0 != p && !(todo && index(\$0, p \"/\") == 1)' '$T/de-root' > '$T/de-root.nuevo'
+mv '$T/de-root.nuevo' '$T/de-root'"
 stub ctest ''
 stub cmake '
 if [[ "$1" == --build ]]; then
@@ -93,11 +99,13 @@ instalado_por() {
 }
 
 # <uid> <HOME> <script> [VAR=value...]: runs a set-up command as CI runs it
-# (no stdin, CI=true) with the stand-ins first on PATH.
+# (no stdin, CI=true) with the stand-ins first on PATH, from the checkout in
+# $CHECKOUT.
+CHECKOUT="$T/src"
 correr() {
   local uid="$1" casa="$2" script="$3"; shift 3
   env -i PATH="$T/bin" HOME="$casa" CI=true STUB_UID="$uid" "$@" \
-      bash "$T/src/scripts/$script" < /dev/null > "$T/out" 2> "$T/err"
+      bash "$CHECKOUT/scripts/$script" < /dev/null > "$T/out" 2> "$T/err"
   estado=$?
 }
 con_sudo() { stub sudo 'STUB_UID=0 exec "$@"'; }
@@ -120,6 +128,12 @@ de_nuevo() {
   : > "$T/log"
   : > "$T/de-root"
 }
+# <folder> <JUCE folder>: JUCE sources fetched into a cache folder, all root's.
+cache_de_root() {
+  mkdir -p "$1/juce" "$2"
+  echo "$2" > "$1/juce/.complete"
+  de_root "$1" "$1/juce" "$1/juce/.complete"
+}
 
 case "$CASO" in
   RootWithoutSudoInstallsForRootAsBefore)
@@ -138,7 +152,7 @@ case "$CASO" in
     correr 0 "$R" install-plugin.sh SUDO_USER=musico
     ((estado == 0)) || falla "exit $estado"
     espera "apt-get uid=0 home=$R install -y -qq --no-install-recommends xvfb"
-    espera "chown uid=0 home=$R -R -h --from=0 1000:1000 $T/src/build"
+    espera "chown uid=0 home=$R -R -P -h --from=0 1000:1000 $T/src/build"
     instalado_por 1000 "$M" musico
     [[ ! -e "$R/.vst3" ]] || falla "something went into root's home"
     grep -q "Installed: $M/.vst3/" "$T/out" || falla "does not say where the bundle went"
@@ -250,6 +264,103 @@ install-plugin.sh|$M/.vst3/Quelmora Pro.vst3/Contents
 install-plugin.sh|$M/.vst3
 install-plugin.sh|$M/.cache|sin cache
 TABLA
+    ;;
+
+  SudoHandsBackWhatRootLeftAndStartsAfresh)
+    # What running the commands as root through sudo used to leave: a build
+    # tree for root's JUCE sources, root's files in musico's cache and
+    # ~/.vst3, and root's own bundle.
+    configurado "$T/src/build/release" "$T/juce-root"
+    mkdir -p "$T/src/build/mio" "$M/.vst3/Quelmora Pro.vst3/Contents" "$R/.vst3/Quelmora Pro.vst3/Contents"
+    touch "$T/src/build/mio/notas" "$R/.vst3/Quelmora Pro.vst3/Contents/Quelmora Pro.so"
+    de_root "$T/src/build" "$T/src/build/release" "$T/src/build/release/CMakeCache.txt" "$T/src/build/release/objeto.o" \
+            "$T/src/build/mio" "$T/src/build/mio/notas" "$M/.cache" "$M/.cache/quelmora-pro/juce/.complete" \
+            "$M/.vst3" "$M/.vst3/Quelmora Pro.vst3" "$M/.vst3/Quelmora Pro.vst3/Contents" \
+            "$R/.vst3" "$R/.vst3/Quelmora Pro.vst3" "$R/.vst3/Quelmora Pro.vst3/Contents/Quelmora Pro.so"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado == 0)) || falla "exit $estado"
+    instalado_por 1000 "$M" musico
+    [[ ! -e "$T/src/build/release/objeto.o" ]] || falla "build/release was not configured afresh"
+    [[ -e "$T/src/build/mio/notas" ]] || falla "something the commands did not make went"
+    ! grep -q -e "^$T/src/" -e "^$M/" "$T/de-root" || falla "left root's: $(grep -e "^$T/src/" -e "^$M/" "$T/de-root")"
+    (($(grep -c "^$R/" "$T/de-root") == 3)) && [[ -e "$R/.vst3/Quelmora Pro.vst3/Contents/Quelmora Pro.so" ]] ||
+      falla "root's own bundle was touched"
+    : > "$T/log"
+    correr 1000 "$M" install-plugin.sh
+    ((estado == 0)) || falla "musico's next plain run: exit $estado"
+    ;;
+
+  SudoLeavesACacheOutsideTheHomeAlone)
+    # <QUELMORA_CACHE, empty for none>|<what is there>
+    while IFS='|' read -r variable que; do
+      de_nuevo
+      case "$que" in
+        fetched) cache_de_root "$T/var/cache/quelmora" "$T/juce-var" ;;
+        linked)
+          cache_de_root "$T/var/cache/quelmora" "$T/juce-var"
+          rm -rf "$M/.cache/quelmora-pro"
+          ln -s "$T/var/cache/quelmora" "$M/.cache/quelmora-pro" ;;
+        empty) mkdir -p "$T/var/cache/quelmora" && de_root "$T/var/cache/quelmora" ;;
+      esac
+      de_root "$T/var" "$T/var/cache"
+      correr 0 "$R" install-plugin.sh SUDO_USER=musico ${variable:+QUELMORA_CACHE=$variable}
+      ninguna "^chown .* $T/var"
+      if [[ "$que" == empty ]]; then
+        ((estado != 0)) || falla "went on without JUCE sources it could fetch"
+        grep -qF "you cannot write $T/var/cache/quelmora, which lies outside your home and this checkout" "$T/err" &&
+          grep -qF "(sudo QUELMORA_CACHE=$T/var/cache/quelmora bash cmake/fetch-juce.sh)" "$T/err" ||
+          falla "no clear message for a cache outside the home"
+        ninguna '^cmake '; ninguna 'Dir::State'
+      else
+        ((estado == 0)) || falla "$que: exit $estado"
+        grep -q "^cmake uid=1000 .*-DJUCE_MODULES_DIR=$T/juce-var\$" "$T/log" || falla "$que: not built with the shared sources"
+        instalado "$M" || falla "$que: not installed"
+      fi
+    done <<TABLA
+$T/var/cache/quelmora|fetched
+|linked
+$T/var/cache/quelmora|empty
+TABLA
+    # A cache right in the home, or in a checkout there: it is handed back,
+    # but neither the home nor the checkout itself.
+    de_nuevo
+    cache_de_root "$M/qcache" "$T/juce-musico"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico QUELMORA_CACHE="$M/qcache"
+    ((estado == 0)) || falla "cache in the home: exit $estado"
+    espera "chown uid=0 home=$R -R -P -h --from=0 1000:1000 $M/qcache"
+    de_nuevo
+    cp -r "$T/src" "$M/proyecto"
+    CHECKOUT="$M/proyecto"
+    cache_de_root "$M/proyecto/.cache" "$T/juce-musico"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico QUELMORA_CACHE="$M/proyecto/.cache"
+    ((estado == 0)) || falla "cache in a checkout in the home: exit $estado"
+    espera "chown uid=0 home=$R -R -P -h --from=0 1000:1000 $M/proyecto/.cache"
+    ninguna "^chown .* $M\$"; ninguna "^chown .* $M/proyecto\$"
+    ;;
+
+  SudoDoesNotHandBackThroughAVst3LinkLeadingOut)
+    # ~/.vst3 leading out of the home: nothing handed over through it, and
+    # musico's run stops before building.
+    mkdir -p "$T/fuera/vst3/Quelmora Pro.vst3/Contents"
+    ln -s "$T/fuera/vst3" "$M/.vst3"
+    de_root "$T/fuera/vst3" "$T/fuera/vst3/Quelmora Pro.vst3" "$T/fuera/vst3/Quelmora Pro.vst3/Contents"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado != 0)) || falla "went on into a folder it cannot write"
+    ninguna "^chown .* $T/fuera"
+    grep -qF "you cannot write $T/fuera/vst3/Quelmora Pro.vst3, which lies outside your home and this checkout" "$T/err" ||
+      falla "no clear message for a ~/.vst3 leading out of the home"
+    ninguna '^cmake '
+    [[ -d "$T/fuera/vst3/Quelmora Pro.vst3/Contents" ]] || falla "the bundle out there was touched"
+    # Leading to a folder in the home, what lies there is handed back.
+    de_nuevo
+    mkdir -p "$M/Musica/vst3/Quelmora Pro.vst3/Contents"
+    ln -s "$M/Musica/vst3" "$M/.vst3"
+    de_root "$M/Musica/vst3" "$M/Musica/vst3/Quelmora Pro.vst3" "$M/Musica/vst3/Quelmora Pro.vst3/Contents"
+    correr 0 "$R" install-plugin.sh SUDO_USER=musico
+    ((estado == 0)) || falla "~/.vst3 leading into the home: exit $estado"
+    espera "chown uid=0 home=$R -h --from=0 1000:1000 $M/Musica/vst3"
+    espera "chown uid=0 home=$R -R -P -h --from=0 1000:1000 $M/Musica/vst3/Quelmora Pro.vst3"
+    instalado "$M" || falla "not installed through a ~/.vst3 leading into the home"
     ;;
 
   *) echo "unknown case $CASO"; exit 2 ;;
