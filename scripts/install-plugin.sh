@@ -5,10 +5,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/setup-user.sh"
+BUILD="$ROOT/build/release"
+setup_comprobar_propiedad "$ROOT/build" "$HOME/.vst3/Quelmora Pro.vst3"
 setup_continue_as_user "$0" "$@"
 JUCE_MODULES="$(bash "$ROOT/scripts/install-deps.sh" | tail -n1)"
+setup_configurar_de_nuevo "$JUCE_MODULES" "$BUILD"
 
-BUILD="$ROOT/build/release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQUELMORA_BUILD_TESTS=OFF -DJUCE_MODULES_DIR="$JUCE_MODULES" >/dev/null
 cmake --build "$BUILD" --target quelmora_vst3

@@ -47,6 +47,103 @@ setup_install_packages() {
     setup_die "could not install $* through sudo; install them as root (apt-get install $*), then run this again."
 }
 
+# The folder cmake/fetch-juce.sh keeps the JUCE sources in, for <home>.
+setup_cache() {
+  echo "${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$1/.cache}/quelmora-pro}"
+}
+
+# True when <path>, with every symlink followed, lies strictly inside <folder>
+# (also resolved).
+setup_dentro() { # <path> <folder>
+  local p b
+  p="$(realpath -m -- "$1")"
+  b="$(realpath -m -- "$2")"
+  [[ "$p" == "$b"/* ]]
+}
+
+# What these commands may hand back to the user: whatever lies in their home or
+# in the checkout, judged where a path really leads, so a symlink never takes
+# a chown to a folder shared with others (/var/cache, a system plug-in folder).
+setup_devolvible() { # <path> <home>
+  setup_dentro "$1" "$2" || setup_dentro "$1" "$SETUP_ROOT"
+}
+
+# Prints the first thing in <path> (the whole tree with -R) that is not the
+# user's: not owned by them where the commands could hand it back, or not
+# writable by them elsewhere. Symlinks inside are not followed.
+setup_ajeno() { # [-R] <path> <home>
+  local prof=(-maxdepth 0)
+  [[ "$1" == -R ]] && { prof=(); shift; }
+  if setup_devolvible "$1" "$2"; then
+    find "$1" "${prof[@]}" ! -user "$(id -u)" -print -quit 2>/dev/null
+  else
+    find "$1" -maxdepth 0 ! -writable -print -quit 2>/dev/null
+  fi
+}
+
+# True when the JUCE sources in <cache> are complete, as cmake/fetch-juce.sh
+# judges them: then nothing needs writing there.
+setup_juce_completo() { # <cache>
+  local stamp="$1/juce/.complete"
+  [[ -f "$stamp" && -d "$(cat "$stamp" 2>/dev/null)" ]]
+}
+
+# Run by a user: stops before anything is fetched or built when the command
+# could not write what it uses (each given tree and the folder it is in, the
+# JUCE cache), with a message that says what repairs it. What an earlier run
+# as root left would otherwise end in CMake or ninja errors deep in the build.
+setup_comprobar_propiedad() { # <tree>...
+  [[ "$SETUP_MODE" == user ]] || return 0
+  local cache arbol real p ajeno=""
+  cache="$(realpath -m -- "$(setup_cache "$HOME")")"
+  for arbol in "$@" "$cache"; do
+    real="$(realpath -m -- "$arbol")"
+    if [[ -e "$real" ]]; then
+      # Complete sources elsewhere (a shared cache) are only read.
+      [[ "$real" == "$cache" ]] && ! setup_devolvible "$real" "$HOME" && setup_juce_completo "$real" && continue
+      ajeno="$(setup_ajeno -R "$real" "$HOME")"
+      [[ -z "$ajeno" ]] || break
+      # An existing cache is written only inside.
+      [[ "$real" != "$cache" ]] || continue
+    fi
+    p="$(dirname "$real")"
+    while [[ ! -e "$p" ]]; do p="$(dirname "$p")"; done
+    ajeno="$(setup_ajeno "$p" "$HOME")"
+    [[ -z "$ajeno" ]] || break
+  done
+  [[ -n "$ajeno" ]] || return 0
+  if setup_devolvible "$ajeno" "$HOME"; then
+    setup_die "$ajeno is not yours (an earlier run as root leaves such files). Run this once as" \
+              "\"sudo bash scripts/$SETUP_NAME.sh\": it hands back to you what root owns in your home and this checkout," \
+              "and builds afresh (nothing was built)."
+  fi
+  local otra="use a folder of your own"
+  [[ "$arbol" != "$cache" ]] ||
+    otra="fetch the JUCE sources into it as root first (sudo QUELMORA_CACHE=$cache bash cmake/fetch-juce.sh)"
+  setup_die "you cannot write $ajeno, which lies outside your home and this checkout; these commands hand back" \
+            "nothing there, not even through sudo: make it writable for yourself, or $otra (nothing was built)."
+}
+
+# Empties each build folder that was configured for the JUCE sources in
+# another place than <modules> (an earlier run as root used root's cache):
+# its CMake cache and ninja's logs name those sources, which may not even be
+# readable now, so it is configured afresh. Only these folders, and only
+# inside the checkout.
+setup_configurar_de_nuevo() { # <modules> <build folder>...
+  local modulos="$1" dir antes real; shift
+  for dir in "$@"; do
+    [[ -f "$dir/CMakeCache.txt" ]] || continue
+    antes="$(sed -n 's/^JUCE_MODULES_DIR:[A-Z]*=//p' "$dir/CMakeCache.txt" | head -n1)"
+    [[ -n "$antes" && "$antes" != "$modulos" ]] || continue
+    setup_dentro "$dir" "$SETUP_ROOT" ||
+      setup_die "$dir was configured for the JUCE sources in $antes, but it leads outside this checkout," \
+                "so it is not emptied here: remove it, then run this again (nothing was built)."
+    real="$(realpath -- "$dir")"
+    echo "$SETUP_NAME: $dir was configured for the JUCE sources in $antes; configuring it afresh" >&2
+    find "$real" -mindepth 1 -delete
+  done
+}
+
 # Started through sudo: installs the missing packages as root, hands back to
 # the user what an earlier run as root left in their checkout and home, and
 # runs <script> [args] again as that user. Otherwise returns at once.
@@ -59,17 +156,37 @@ setup_continue_as_user() {
     setup_die "$SETUP_ROOT cannot be written by $SETUP_USER, who started this through sudo;" \
               "use a checkout of their own (nothing was built)."
 
-  local owner="$SETUP_UID:$SETUP_GID" cache="${QUELMORA_CACHE:-${XDG_CACHE_HOME:-$SETUP_HOME/.cache}/quelmora-pro}"
-  local p
+  # Whole trees (the build tree, the JUCE sources, the bundle), then single
+  # folders: those on the way down from the home or the checkout to the
+  # cache, and ~/.vst3. The home and the checkout themselves are never given.
+  local cache p
+  cache="$(realpath -m -- "$(setup_cache "$SETUP_HOME")")"
   for p in "$SETUP_ROOT/build" "$cache" "$SETUP_HOME/.vst3/Quelmora Pro.vst3"; do
-    [[ -e "$p" ]] && chown -R -h --from=0 "$owner" "$p"
+    setup_devolver -R "$p"
   done
-  for p in "$(dirname "$cache")" "$SETUP_HOME/.vst3"; do
-    [[ -e "$p" ]] && chown -h --from=0 "$owner" "$p"
+  local checkout
+  checkout="$(realpath -m -- "$SETUP_ROOT")"
+  p="$(dirname "$cache")"
+  while [[ "$p" != "$checkout" ]] && setup_devolvible "$p" "$SETUP_HOME"; do
+    setup_devolver "$p"
+    p="$(dirname "$p")"
   done
+  setup_devolver "$SETUP_HOME/.vst3"
 
   echo "$SETUP_NAME: continuing as $SETUP_USER (started through sudo)" >&2
   cd "$SETUP_ROOT"
   exec runuser -u "$SETUP_USER" -- env HOME="$SETUP_HOME" USER="$SETUP_USER" LOGNAME="$SETUP_USER" \
        bash "$SETUP_ROOT/scripts/$(basename "$script")" "$@"
+}
+
+# Gives what root owns in <path> (the whole tree with -R) to the sudo user,
+# when it really lies in their home or the checkout. Symlinks inside are
+# given themselves, never followed.
+setup_devolver() { # [-R] <path>
+  local r=()
+  [[ "$1" == -R ]] && { r=(-R -P); shift; }
+  local real
+  real="$(realpath -e -- "$1" 2>/dev/null)" || return 0
+  setup_devolvible "$real" "$SETUP_HOME" || return 0
+  chown "${r[@]}" -h --from=0 "$SETUP_UID:$SETUP_GID" "$real"
 }
