@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -1070,10 +1071,16 @@ TEST (ReportDiagnostics, NothingGoesWhereStandardOutputWasClosedWhenThePlugInWas
 TEST (ReportDiagnostics, NothingGoesIntoAConnectionTheHostOpenedBeforeLoadingThePlugIn)
 {
     const auto hijo = enProcesoHijo ([] {
-        const juce::TemporaryFile carpeta;
-        if (! carpeta.getFile().createDirectory())
+        std::string plantilla = (std::filesystem::temp_directory_path() / "quelmora-conexion-XXXXXX").string();
+        if (::mkdtemp (plantilla.data()) == nullptr)
             return std::string ("no folder");
-        const auto ruta = carpeta.getFile().getChildFile ("pantalla").getFullPathName().toStdString();
+        const std::filesystem::path carpeta (plantilla);
+        const auto ruta = (carpeta / "pantalla").string();
+        struct Borrar
+        {
+            const std::filesystem::path& carpeta;
+            ~Borrar() { std::error_code e; std::filesystem::remove_all (carpeta, e); }
+        } borrar { carpeta };
 
         sockaddr_un direccion {};
         direccion.sun_family = AF_UNIX;
@@ -1087,7 +1094,6 @@ TEST (ReportDiagnostics, NothingGoesIntoAConnectionTheHostOpenedBeforeLoadingThe
         ::fcntl (escucha, F_SETFL, O_NONBLOCK);
         const int conexion = ::accept (escucha, nullptr, nullptr);
         const auto recibido = conexion < 0 ? std::string ("(no connection)") : leerSinEsperar (conexion);
-        carpeta.getFile().deleteRecursively();
         return std::to_string (r.estado) + " " + r.errores + recibido;
     }, std::chrono::seconds (20));
     nadaLlego (hijo);
