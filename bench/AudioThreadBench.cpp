@@ -193,6 +193,27 @@ namespace
 
 namespace
 {
+    // Real-time priority for the calling thread where allowed, as hosts give
+    // their audio threads: the figures then show the plug-in, not the
+    // scheduler.
+    bool aTiempoReal()
+    {
+        sched_param prioridad {};
+        prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        return pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+    }
+
+    // One block's host automation: all 32 parameters moved.
+    void automatizarTodos (QuelmoraProAudioProcessor& q, int b)
+    {
+        const auto& parametros = q.getParameters();
+        for (int k = 0; k < parametros.size(); ++k)
+            parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
+    }
+}
+
+namespace
+{
     // The queue growing under the audio thread. The message thread fills it,
     // paced, to 64 MiB while the queue's own upkeep keeps segments ready
     // ahead of the appends; meanwhile the audio thread appends a control
@@ -264,11 +285,7 @@ namespace
         std::atomic<bool> fin { false };
         nuevos = mallocs = bloqueos = 0;
         std::thread audio ([&] {
-            // Real-time priority where allowed, as hosts give their audio
-            // threads: the figures then show the queue, not the scheduler.
-            sched_param prioridad {};
-            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
-            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+            r.tiempoReal = aTiempoReal();
 
             enHiloAudio = true;
             auto siguiente = Reloj::now();
@@ -346,23 +363,16 @@ namespace
         r.segundos = segundos;
         QuelmoraProAudioProcessor q;
         q.prepareToPlay (48000.0, 16);
-        const auto& parametros = q.getParameters();
         constexpr int bloquesPorSegundo = 3000;
         const int total = (int) (segundos * bloquesPorSegundo);
         const int enPausa = total / 4;
 
         std::thread audio ([&] {
-            sched_param prioridad {};
-            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
-            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+            r.tiempoReal = aTiempoReal();
 
             juce::AudioBuffer<float> sinAudio (0, 16);
             juce::MidiBuffer midi;
             midi.ensureSize (ColaSalida::bytesBloqueHost);
-            auto automatizar = [&] (int b) {
-                for (int k = 0; k < parametros.size(); ++k)
-                    parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
-            };
             auto procesar = [&] {
                 midi.clear();
                 q.processBlock (sinAudio, midi);
@@ -370,8 +380,8 @@ namespace
 
             // The first change of each parameter on a thread sizes JUCE's
             // listener bookkeeping once; not counted.
-            automatizar (0);
-            automatizar (1);
+            automatizarTodos (q, 0);
+            automatizarTodos (q, 1);
             procesar();
             r.alEmpezar = q.midiSalida.capacidad();
 
@@ -380,7 +390,7 @@ namespace
             auto siguiente = Reloj::now();
             for (int b = 0; b < total; ++b)
             {
-                automatizar (b);
+                automatizarTodos (q, b);
                 if (b >= enPausa)
                 {
                     procesar();
@@ -407,13 +417,6 @@ namespace
     using quelmora::test::cambiosDeContexto;
     using quelmora::test::hilosDelProceso;
     using quelmora::test::hilosNuevos;
-
-    void automatizarTodos (QuelmoraProAudioProcessor& q, int b)
-    {
-        const auto& parametros = q.getParameters();
-        for (int k = 0; k < parametros.size(); ++k)
-            parametros[k]->setValueNotifyingHost ((float) ((b + k) % 100) / 99.0f);
-    }
 
     // Idle instances: how often the threads of their own wake up, once they
     // have settled.
@@ -463,9 +466,7 @@ namespace
         constexpr int bloquesPorSegundo = 3000;
 
         std::thread audio ([&] {
-            sched_param prioridad {};
-            prioridad.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
-            r.tiempoReal = pthread_setschedparam (pthread_self(), SCHED_FIFO, &prioridad) == 0;
+            r.tiempoReal = aTiempoReal();
 
             juce::AudioBuffer<float> sinAudio (0, 16);
             juce::MidiBuffer midi;

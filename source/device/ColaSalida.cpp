@@ -709,10 +709,12 @@ void ColaSalida::moverAlBloque (juce::MidiBuffer& midi) noexcept
 
     // In one total order with the upkeep's look before it sleeps: a block
     // that moved anything wakes it.
-    const auto antes = leido.load (std::memory_order_relaxed);
-    leido.store (pos);
-    if (pos != antes && mantenimiento != nullptr)
-        mantenimiento->avisar();
+    if (pos != leido.load (std::memory_order_relaxed))
+    {
+        leido.store (pos);
+        if (mantenimiento != nullptr)
+            mantenimiento->avisar();
+    }
 
     // Behind the incoming events at sample 0 and before the later ones.
     midi.data.insertArray ((int) despuesDeMuestraCero (midi), lote, (int) enLote);
